@@ -47,6 +47,17 @@ QString numberText(const VCardProperty& tel)
     return text;
 }
 
+// An e-mail address some writers give as a "mailto:" URI: the address is
+// what follows, its percent escapes decoded.
+QString emailText(const VCardProperty& email)
+{
+    const QString text = email.text();
+    if (!text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        return text;
+    }
+    return QUrl::fromPercentEncoding(QStringView(text).sliced(7).toUtf8());
+}
+
 // An address's LABEL parameter, its lines on lines of their own: written
 // with RFC 6868's carets (^n a line break, ^' a quote, ^^ a caret), or with
 // "\n" as RFC 6350's own example writes it.
@@ -81,11 +92,21 @@ QString nameOf(const VCard& card)
         }
     }
     if (const VCardProperty* n = card.first(QStringLiteral("N"))) {
-        // Family; Given; Additional; Prefixes; Suffixes, in reading order.
-        const QStringList parts = n->components();
-        const QString name = joinNonEmpty(
-            {parts.value(3), parts.value(1), parts.value(2), parts.value(0), parts.value(4)},
-            QStringLiteral(" "));
+        // Family; Given; Additional; Prefixes; Suffixes, in reading order,
+        // each a list: "Philip,Paul" reads "Philip Paul", "Jr.,M.D." reads
+        // "Jr., M.D.".
+        const QList<QStringList> parts = n->componentLists();
+        const auto part = [&parts](int at, const QString& separator) {
+            QStringList items = parts.value(at);
+            for (QString& item : items) {
+                item = item.trimmed();
+            }
+            return joinNonEmpty(items, separator);
+        };
+        const QString space = QStringLiteral(" ");
+        const QString name = joinNonEmpty({part(3, space), part(1, space), part(2, space),
+                                           part(0, space), part(4, QStringLiteral(", "))},
+                                          space);
         if (!name.isEmpty()) {
             return name;
         }
@@ -96,8 +117,8 @@ QString nameOf(const VCard& card)
         }
     }
     if (const VCardProperty* email = card.preferred(QStringLiteral("EMAIL"))) {
-        if (!email->text().trimmed().isEmpty()) {
-            return email->text().trimmed();
+        if (const QString address = emailText(*email).trimmed(); !address.isEmpty()) {
+            return address;
         }
     }
     if (const VCardProperty* tel = card.preferred(QStringLiteral("TEL"))) {
@@ -198,7 +219,7 @@ std::optional<CardContact> mappedTexts(const VCard& card, QString& reason)
     mapped.contact.contact = numbersOf(card);
     mapped.contact.address = addressOf(card);
     if (const VCardProperty* email = card.preferred(QStringLiteral("EMAIL"))) {
-        mapped.contact.email = email->text();
+        mapped.contact.email = emailText(*email);
     }
     if (const VCardProperty* org = card.first(QStringLiteral("ORG"))) {
         mapped.contact.company = org->joinedComponents(u", ");

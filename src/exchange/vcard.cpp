@@ -338,15 +338,16 @@ QString VCardProperty::text() const
 
 namespace {
 
-// A structured value's parts as written, split at each ';' not escaped.
-QVarLengthArray<QStringView, 8> escapedComponents(QStringView value)
+// A value's parts as written, split at each separator not escaped: ';'
+// between a structured value's parts, ',' between a list's items.
+QVarLengthArray<QStringView, 8> splitUnescaped(QStringView value, char16_t separator = u';')
 {
     QVarLengthArray<QStringView, 8> parts;
     qsizetype from = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\') {
             ++i;
-        } else if (value[i] == u';') {
+        } else if (value[i] == separator) {
             parts.append(value.sliced(from, i - from));
             from = i + 1;
         }
@@ -374,12 +375,15 @@ std::optional<QByteArray> decodeBase64(QByteArray encoded)
 
 } // namespace
 
-QStringList VCardProperty::components() const
+QList<QStringList> VCardProperty::componentLists() const
 {
-    QStringList parts;
-    parts.reserve(7); // an address has seven
-    for (const QStringView part : escapedComponents(value)) {
-        parts.append(unescape(part));
+    QList<QStringList> parts;
+    for (const QStringView part : splitUnescaped(value)) {
+        QStringList items;
+        for (const QStringView item : splitUnescaped(part, u',')) {
+            items.append(unescape(item));
+        }
+        parts.append(items);
     }
     return parts;
 }
@@ -388,7 +392,7 @@ QString VCardProperty::joinedComponents(QStringView separator) const
 {
     QString joined;
     int joinedParts = 0;
-    for (const QStringView written : escapedComponents(value)) {
+    for (const QStringView written : splitUnescaped(value)) {
         const bool plain = !written.contains(u'\\');
         const QString part = plain ? QString() : unescape(written);
         const QStringView text = plain ? written : QStringView(part);

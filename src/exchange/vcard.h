@@ -33,8 +33,10 @@ struct VCardProperty
     int preference() const;
     // The value unescaped (\n, \, \; \\) as one text.
     QString text() const;
-    // The value split at unescaped ';' into unescaped parts (N, ADR, ORG).
-    QStringList components() const;
+    // The value split at unescaped ';' into parts (N's family, given and
+    // other names), and each part at unescaped ',' into the items of its
+    // list ("Philip,Paul"), unescaped.
+    QList<QStringList> componentLists() const;
     // Those parts that hold more than blanks, joined; a value of one plain
     // part is the value itself, shared.
     QString joinedComponents(QStringView separator) const;

@@ -247,6 +247,17 @@ void ExchangeTest::importsWhatProgramsWrite_data()
         << QStringList{"Lab One|Flat 2, 1 Main St\nAny Town|+44 131 555||",
                        "Lab Two|The \"Old\" Mill\n^2 Lane|tel:%20 as typed||"}
         << false << none;
+    // Only N names the first (RFC 6350's example of N, lists in its parts);
+    // an escaped comma is no list's. The e-mail as a mailto: URI.
+    QTest::newRow("name in N alone with lists, e-mail as a mailto: URI")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                      "N:Stevenson;John;Philip,Paul;Dr.;Jr.,M.D.,A.C.P.\r\n"
+                      "EMAIL:mailto:john.s%40example.com\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\,Brien;Pat;;;\r\nTEL:1\r\n"
+                      "EMAIL:MAILTO:pat@example.org\r\nEND:VCARD\r\n")
+        << QStringList{"Dr. John Philip Paul Stevenson Jr., M.D., A.C.P.|||john.s@example.com|",
+                       "Pat O,Brien||1|pat@example.org|"}
+        << false << none;
     QTest::newRow("the example of RFC 2426")
         << QByteArray("BEGIN:vCard\r\nVERSION:3.0\r\nFN:Frank Dawson\r\n"
                       "ORG:Lotus Development Corporation\r\n"
