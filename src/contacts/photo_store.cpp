@@ -146,6 +146,15 @@ bool isPlainPhotoName(const QString& name)
            !name.contains(QLatin1Char('/')) && !windowsPath && !name.contains(QChar(0));
 }
 
+bool photoFileHolds(const QString& photoFolder, const QString& name, const QByteArray& bytes)
+{
+    if (!isPlainPhotoName(name)) {
+        return false;
+    }
+    QFile file(QDir(photoFolder).filePath(name));
+    return file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
 Status deletePhoto(const QString& photoFolder, const QString& name)
 {
     if (!isPlainPhotoName(name)) {

@@ -22,6 +22,9 @@ Status storePhoto(const QString& sourcePath, const QString& photoFolder, StoredP
 // with a folder part ("../x") must never lead a deletion out of the folder.
 bool isPlainPhotoName(const QString& name);
 
+// Whether the photo folder's file of that name holds exactly these bytes.
+bool photoFileHolds(const QString& photoFolder, const QString& name, const QByteArray& bytes);
+
 // Deletes a photo file of the photo folder; a missing file is no error.
 Status deletePhoto(const QString& photoFolder, const QString& name);
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace norvane {
 
@@ -117,12 +118,13 @@ public:
                           const QSet<QString>& goneFromServer);
     // The contact holding that UID, if there is one.
     std::optional<Contact> contactOf(const QString& uid);
-    // A contact without a photo that no run has synced yet and whose values
-    // are those given, taken once for a card of the server rather than
-    // doubled beside it: a book filled from a CSV of the same contacts. Only
-    // one whose card, if any, is Norvane's own, so that no imported card's
-    // other properties go.
-    std::optional<Contact> unsyncedTwinOf(const Contact& values);
+    // A contact that no run has synced yet and whose values are those of a
+    // card of the server, taken once for that card rather than doubled beside
+    // it: a book filled from a CSV of the same contacts, their photos copied
+    // into its photo folder. Its photo is the card's, byte for byte, or
+    // neither has one. Only one whose card, if any, is Norvane's own, so that
+    // no imported card's other properties go.
+    std::optional<Contact> unsyncedTwinOf(const Contact& values, const QByteArray& photo);
     // Forgets which contacts were unsynced: a push in between syncs some.
     void forgetUnsyncedTwins() { m_unsyncedTwins.reset(); }
     // The card the book keeps for the contact: the one last pulled from the
@@ -152,8 +154,14 @@ private:
     Database& m_db;
     QString m_photoFolder;
     QTemporaryDir m_scratch;
-    // The IDs of those contacts by contactKey(), read at the first need.
-    std::optional<QMultiHash<QByteArray, qint64>> m_unsyncedTwins;
+    struct UnsyncedContact
+    {
+        qint64 id;
+        QString profile;
+    };
+    // Those contacts by contactKey() of their values without the photo, read
+    // at the first need.
+    std::optional<QMultiHash<QByteArray, UnsyncedContact>> m_unsyncedTwins;
     std::map<const char*, Statement> m_statements; // by the address of their SQL
 };
 
@@ -235,7 +243,7 @@ std::optional<Contact> LocalBook::contactOf(const QString& uid)
     return contactOfRow(find);
 }
 
-std::optional<Contact> LocalBook::unsyncedTwinOf(const Contact& values)
+std::optional<Contact> LocalBook::unsyncedTwinOf(const Contact& values, const QByteArray& photo)
 {
     if (!m_unsyncedTwins) {
         // Where they cannot be read, there are none: the card comes as new.
@@ -243,24 +251,32 @@ std::optional<Contact> LocalBook::unsyncedTwinOf(const Contact& values)
         QString reason;
         Statement rows = m_db.prepare(
             "SELECT y.ID, y.NAME, y.ADDRESS, y.CONTACT, y.EMAIL, y.COMPANY, y.PROFILE "
-            "FROM tblYou y LEFT JOIN tblCard c ON c.ID = y.ID WHERE IFNULL(y.PROFILE, '') = '' "
-            "AND (c.ID IS NULL OR (c.VCARD IS NULL AND "
-            "(c.UID IS NULL OR c.UID NOT IN (SELECT UID FROM tblSync))))",
+            "FROM tblYou y LEFT JOIN tblCard c ON c.ID = y.ID WHERE c.ID IS NULL OR "
+            "(c.VCARD IS NULL AND (c.UID IS NULL OR c.UID NOT IN (SELECT UID FROM tblSync)))",
             reason);
         bool done = false;
         while (rows.isValid() && rows.next(done)) {
-            const Contact contact = contactOfRow(rows);
-            m_unsyncedTwins->insert(contactKey(contact), contact.id);
+            Contact contact = contactOfRow(rows);
+            const QString profile = std::exchange(contact.profile, QString());
+            m_unsyncedTwins->insert(contactKey(contact), {contact.id, profile});
         }
     }
-    const auto twin = m_unsyncedTwins->constFind(contactKey(values));
-    if (twin == m_unsyncedTwins->cend()) {
-        return std::nullopt;
-    }
     Contact contact = values;
-    contact.id = twin.value();
-    m_unsyncedTwins->erase(twin);
-    return contact;
+    contact.profile.clear();
+    const QByteArray key = contactKey(contact);
+    for (auto twin = m_unsyncedTwins->find(key);
+         twin != m_unsyncedTwins->end() && twin.key() == key; ++twin) {
+        const bool samePhoto = photo.isEmpty()
+                                   ? twin->profile.isEmpty()
+                                   : photoFileHolds(m_photoFolder, twin->profile, photo);
+        if (samePhoto) {
+            contact.id = twin->id;
+            contact.profile = twin->profile;
+            m_unsyncedTwins->erase(twin);
+            return contact;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<VCard> LocalBook::keptCard(qint64 id)
@@ -353,10 +369,11 @@ Status LocalBook::applyServerCard(const DavResource& fetched, const SyncedCard* 
     }
     const CardBinding bound = bindingOf(fetched.href, before, mapped->uid, goneFromServer);
     std::optional<Contact> local = contactOf(bound.uid);
-    if (!local && !bound.before && mapped->photo.isEmpty()) {
-        Contact values = mapped->contact;
-        values.profile.clear();
-        local = unsyncedTwinOf(values);
+    // A twin's photo, if any, is the card's already.
+    bool photoHere = false;
+    if (!local && !bound.before) {
+        local = unsyncedTwinOf(mapped->contact, mapped->photo);
+        photoHere = local && !local->profile.isEmpty();
     }
     // Changed here since the last run, or never synced.
     const bool changedHere = local && (!bound.before || contactKey(*local) != bound.before->key);
@@ -378,7 +395,7 @@ Status LocalBook::applyServerCard(const DavResource& fetched, const SyncedCard* 
     const bool serverPhotoOnly =
         local && bound.before && (changedHere || photoChangedSince(kept, *card));
     server.profile = local && !serverPhotoOnly ? local->profile : QString();
-    if (!mapped->photo.isEmpty()) {
+    if (!mapped->photo.isEmpty() && !photoHere) {
         StoredPhoto stored;
         QString leftOut;
         if (Status kept =

@@ -48,18 +48,29 @@ out=$(sync) || fail "first sync: $out $(cat "$dir/err")"
 [ -n "$(sql "SELECT VALUE FROM tblSetting WHERE KEY = 'carddav.sync_token';")" ] || fail "no sync token was kept"
 
 # A book filled from a CSV of the same contacts, given the account: each
-# contact whose values are a card's (and that has no photo) is taken for
-# that card, not doubled beside it here and there; the others go as new.
+# contact whose values are a card's is taken for that card, not doubled
+# beside it here and there, when its photo is the card's byte for byte (the
+# photo folder copied with the CSV) or neither has one; the others go as new.
+png=iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==
+for who in pia pim; do put "$who.vcf" "$(card "$who" "${who^} Pic" "TEL:4$who"$'\r\n'"PHOTO;ENCODING=b;TYPE=PNG:$png"$'\r\n')"; done
 "$tool" create "$dir/twin" >/dev/null
-printf 'Name,Address,Contact,Email,Company\nAnn Lee,,111,,Old Co\nBob Ray,,222,,\nCal Ode,,333,,\n' > "$dir/twin.csv"
+echo "$png" | base64 -d > "$dir/twin/IMG/pia.png"
+{ echo "$png" | base64 -d; printf x; } > "$dir/twin/IMG/pim.png"
+printf 'Name,Address,Contact,Email,Company,Photo\nAnn Lee,,111,,Old Co,\nBob Ray,,222,,,\nCal Ode,,333,,,\nPia Pic,,4pia,,,pia.png\nPim Pic,,4pim,,,pim.png\n' > "$dir/twin.csv"
 "$tool" import "$dir/twin" "$dir/twin.csv" >/dev/null 2>&1
 "$tool" account "$dir/twin" --url "$book" --user ann --password-command "echo pw" >/dev/null || fail "account of the CSV book"
 out=$("$tool" sync "$dir/twin" 2>"$dir/err") || fail "first sync of the CSV book: $out $(cat "$dir/err")"
-[ "$out" = "pulled 0 new, 2 changed, 0 removed; pushed 1 new, 0 changed, 0 removed; 0 conflicts" ] || fail "first sync of the CSV book said: $out"
-[ "$(sql_in "$dir/twin" "SELECT NAME FROM tblYou ORDER BY NAME;" | paste -sd '|' -)" = "Ann Lee|Bob Ray|Cal Ode" ] || fail "the CSV book holds: $(sql_in "$dir/twin" "SELECT NAME FROM tblYou ORDER BY NAME;")"
-[ "$(server_count)" = 3 ] || fail "after the CSV book's sync the server holds $(server_count) cards"
-cal=$(sql_in "$dir/twin" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID JOIN tblYou y ON y.ID = c.ID WHERE y.NAME = 'Cal Ode';")
-curl -sf -u ann:pw -X DELETE "$book${cal##*/}" >/dev/null || fail "cannot remove Cal there"
+[ "$out" = "pulled 1 new, 3 changed, 0 removed; pushed 2 new, 0 changed, 0 removed; 0 conflicts" ] || fail "first sync of the CSV book said: $out"
+twins=$(sql_in "$dir/twin" "SELECT NAME || ':' || PROFILE FROM tblYou ORDER BY NAME, PROFILE;" | paste -sd '|' -)
+[ "$twins" = "Ann Lee:|Bob Ray:|Cal Ode:|Pia Pic:pia.png|Pim Pic:Pim Pic.png|Pim Pic:pim.png" ] || fail "the CSV book holds: $twins"
+[ "$(ls "$dir/twin/IMG" | wc -l)" = 3 ] || fail "the CSV book's photos: $(ls "$dir/twin/IMG")"
+[ "$(server_count)" = 6 ] || fail "after the CSV book's sync the server holds $(server_count) cards"
+for href in $(sql_in "$dir/twin" "SELECT HREF FROM tblSync;"); do
+    case ${href##*/} in
+    ann.vcf | bob.vcf) ;;
+    *) curl -sf -u ann:pw -X DELETE "$book${href##*/}" >/dev/null || fail "cannot remove ${href##*/} there" ;;
+    esac
+done
 sync >/dev/null || fail "a sync after the CSV book's: $(cat "$dir/err")"
 [ "$(names)" = "Ann Lee|Bob Ray" ] || fail "after the CSV book's sync: $(names)"
 
@@ -94,7 +105,6 @@ out=$(sync) || fail "pulling a removal: $out"
 [ "$(names)" = "Ann Lee" ] || fail "after the removal there: $(names)"
 
 # New and removed here.
-png=iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==
 printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cy New\r\nTEL:333\r\nPHOTO:data:image/png;base64,%s\r\nEND:VCARD\r\n' "$png" > "$dir/cy.vcf"
 "$tool" import "$dir/book" "$dir/cy.vcf" >/dev/null 2>&1
 out=$(sync) || fail "pushing a new contact: $out"
