@@ -224,13 +224,18 @@ void MainWindow::trayNotified(int message)
 
 // The window's back colour is the system's tooltip background, and what is
 // written straight on it takes the tooltip's text colour, which the colour
-// scheme makes readable there. True when that changed the window's colours.
+// scheme makes readable there; the grey headings keep their grey where it
+// reads there. True when that changed the window's colours.
 bool MainWindow::takeSchemeGround()
 {
     const QPalette scheme = QApplication::palette(this);
     QPalette onTooltip = palette();
     onTooltip.setColor(QPalette::Window, scheme.color(QPalette::ToolTipBase));
     takeColours(onTooltip, QPalette::WindowText, scheme, QPalette::ToolTipText);
+    for (QLabel* heading : {ui.Label3, ui.Label14}) {
+        keepStyledTextReadableOn(heading, onTooltip.color(QPalette::Window),
+                                 onTooltip.color(QPalette::WindowText));
+    }
     if (onTooltip == palette()) {
         return false;
     }

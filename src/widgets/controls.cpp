@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -59,6 +60,26 @@ void keepTextReadableOn(QWidget* widget, QPalette::ColorRole textRole, const QCo
         palette.setColor(group, textRole, readable ? scheme.color(group, textRole) : dark);
     }
     widget->setPalette(palette);
+}
+
+void keepStyledTextReadableOn(QLabel* caption, const QColor& ground, const QColor& text)
+{
+    constexpr const char* kDesigned = "designedStyleSheet";
+    if (!caption->property(kDesigned).isValid()) {
+        caption->setProperty(kDesigned, caption->styleSheet());
+    }
+    const QString designed = caption->property(kDesigned).toString();
+    static const QRegularExpression ownColour(
+        QStringLiteral("(?:^|;)\\s*color:\\s*(#[0-9A-Fa-f]{6})"));
+    const QRegularExpressionMatch own = ownColour.match(designed);
+    const bool readable =
+        !own.hasMatch() || contrastRatio(QColor(own.captured(1)), ground) >= kReadableContrast;
+    // The later declaration of a style sheet wins.
+    const QString wanted =
+        readable ? designed : designed + QStringLiteral(" color: %1;").arg(text.name());
+    if (caption->styleSheet() != wanted) {
+        caption->setStyleSheet(wanted);
+    }
 }
 
 void showFirstFitting(QLabel* label, const QStringList& texts)

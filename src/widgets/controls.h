@@ -32,6 +32,12 @@ double contrastRatio(const QColor& a, const QColor& b);
 void keepTextReadableOn(QWidget* widget, QPalette::ColorRole textRole, const QColor& background,
                         const QPalette& scheme);
 
+// Keeps a caption whose style sheet gives it a colour of its own (a grey
+// heading) readable on the ground it stands on: its own colour where that
+// stands out from the ground, else the text colour given (the scheme's for
+// that ground), as when a dark scheme darkens the window.
+void keepStyledTextReadableOn(QLabel* caption, const QColor& ground, const QColor& text);
+
 // Shows the first of the texts that fits the label's width, or the last.
 void showFirstFitting(QLabel* label, const QStringList& texts);
 

@@ -736,6 +736,7 @@ void LooksTest::textReadsOnItsBackground_data()
         *row("menu item") << none << QByteArray("Label12");
         *row("status panel") << none << QByteArray("lblDate");
         *row("results panel") << none << QByteArray("lblResult");
+        *row("panel heading") << none << QByteArray("Label3");
         *row("name field, focus never in it", true) << none << QByteArray("txtName");
         *row("field the focus left", true)
             << QByteArrayList{"txtAdd", "txtName"} << QByteArray("txtAdd");
@@ -743,6 +744,7 @@ void LooksTest::textReadsOnItsBackground_data()
         *row("minimise caption", true) << none << QByteArray("Label11");
         *row("menu caption on its bar", true) << none << QByteArray("Label9");
         *row("status panel", true) << none << QByteArray("lblDate");
+        *row("panel heading", true) << none << QByteArray("Label3");
     }
 }
 
