@@ -221,9 +221,15 @@ int importContacts(const QString& folder, const QStringList& files)
                      .arg(file));
             return 2;
         }
+        if (info.isDir()) {
+            fail(QStringLiteral("cannot read %1: it is a folder; name the files in it").arg(file));
+            return 2;
+        }
         QFile readable(file);
         if (!info.isFile() || !readable.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("cannot read %1").arg(file));
+            fail(QStringLiteral("cannot read %1: %2")
+                     .arg(file, info.exists() ? readable.errorString()
+                                              : QStringLiteral("there is no such file")));
             return 2;
         }
     }
@@ -280,6 +286,9 @@ int exportContacts(const QString& folder, const QStringList& words)
         return 2;
     }
     const QString output = options->value("--output");
+    if (!output.isEmpty() && QFileInfo(output).isDir()) {
+        return fail(QStringLiteral("%1 is a folder; name the file to write in it.").arg(output));
+    }
     if (!output.isEmpty() && QFileInfo::exists(output) &&
         !options->has(QStringLiteral("--force"))) {
         return fail(QStringLiteral("%1 exists; give --force to replace it.").arg(output));

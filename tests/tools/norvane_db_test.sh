@@ -152,6 +152,15 @@ status=0
 "$tool" import "$dir/small" "$dir/fifo" 2>"$dir/err" || status=$?
 [ "$status" = 2 ] || fail "an import from a FIFO ended with $status"
 grep -q 'pipe or a device' "$dir/err" || fail "no reason for the FIFO: $(cat "$dir/err")"
+# A folder where a file belongs, or a file that is not there, is named with
+# what it is, never taken for a file that exists (an export would be told
+# to give --force, and then fail).
+for case in "export|$dir|is a folder" "import|$dir|is a folder" "import|$dir/none.vcf|no such file"; do
+    IFS='|' read -r verb path said <<<"$case"
+    if [ "$verb" = export ]; then set -- --output "$path" --force; else set -- "$path"; fi
+    if "$tool" "$verb" "$dir/small" "$@" 2>"$dir/err"; then fail "$verb into $path passed"; fi
+    grep -q "$said" "$dir/err" || fail "$verb with $path said: $(cat "$dir/err")"
+done
 if [ "$(id -u)" = 0 ]; then
     mknod "$dir/null" c 1 3 && mknod "$dir/full" c 1 7
     "$tool" export "$dir/small" --output "$dir/null" --force || fail "export into a null device failed"
