@@ -157,8 +157,9 @@ grep -q 'pipe or a device' "$dir/err" || fail "no reason for the FIFO: $(cat "$d
 # to give --force, and then fail).
 for case in "export|$dir|is a folder" "import|$dir|is a folder" "import|$dir/none.vcf|no such file"; do
     IFS='|' read -r verb path said <<<"$case"
-    if [ "$verb" = export ]; then set -- --output "$path" --force; else set -- "$path"; fi
-    if "$tool" "$verb" "$dir/small" "$@" 2>"$dir/err"; then fail "$verb into $path passed"; fi
+    args=("$path")
+    [ "$verb" = import ] || args=(--output "$path" --force)
+    if "$tool" "$verb" "$dir/small" "${args[@]}" 2>"$dir/err"; then fail "$verb into $path passed"; fi
     grep -q "$said" "$dir/err" || fail "$verb with $path said: $(cat "$dir/err")"
 done
 if [ "$(id -u)" = 0 ]; then
