@@ -11,6 +11,21 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     QTableView::setGridStyle(Qt::NoPen);
 }
 
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MoveHome && action != MoveEnd) {
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // With Ctrl, Qt's table goes to the first or the last row, and to the
+    // first or the last column too; the column stays where it was.
+    const QModelIndex row = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+    const QModelIndex current = currentIndex();
+    if (!row.isValid() || !current.isValid()) {
+        return row;
+    }
+    return row.siblingAtColumn(current.column());
+}
+
 void GridView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);

@@ -156,6 +156,18 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "browse"
         << "DataGrid1" << keys(Qt::Key_B, Qt::Key_Delete) << "browse"
         << "box:Do you want to delete Bob";
+    QTest::newRow("End in the grid goes to the last contact")
+        << "browse"
+        << "DataGrid1" << keys(Qt::Key_End, Qt::Key_Delete) << "browse"
+        << "box:Do you want to delete Bob";
+    QTest::newRow("Home in the grid goes to the first contact")
+        << "browse"
+        << "DataGrid1" << keys(Qt::Key_B, Qt::Key_Home, Qt::Key_Delete) << "browse"
+        << "box:Do you want to delete Ann";
+    QTest::newRow("Ctrl+End keeps the column the letters look in")
+        << "browse"
+        << "DataGrid1" << keys(Qt::CTRL | Qt::Key_End, Qt::Key_A, Qt::Key_Delete) << "browse"
+        << "box:Do you want to delete Ann";
     QTest::newRow("Shift+F10 opens the list's menu")
         << "browse"
         << "DataGrid1" << keys(Qt::SHIFT | Qt::Key_F10) << "browse"
