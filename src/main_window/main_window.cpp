@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace norvane {
@@ -269,7 +270,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closeWindow();
 }
 
-// Pointer movement over the menu panel and the grid, and the ten fields' focus changes.
+// Pointer movement over the menu panel and the grid, the ten fields' focus
+// changes, and the keys of the search that move through the list.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
@@ -281,6 +283,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == ui.DataGrid1->viewport()) {
             ui.Picture3->hide();
         }
+    } else if (event->type() == QEvent::KeyPress && watched == ui.txtSearch) {
+        return movedInList(static_cast<QKeyEvent*>(event));
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         focusColourChanged(static_cast<QWidget*>(watched), event->type() == QEvent::FocusIn);
     }

@@ -11,6 +11,7 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 
@@ -159,6 +160,7 @@ private:
     void pressIfReachable(QPushButton* button);
     void escape();
     void openGridMenu();
+    bool movedInList(const QKeyEvent* key);
     bool holdsUnsavedTyping() const;
     bool mayThrowAwayTyping();
     void setCoveredByRegisterPanel(bool covered);

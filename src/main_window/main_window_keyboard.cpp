@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 
 namespace norvane {
@@ -64,6 +65,7 @@ void MainWindow::setupKeyboard()
     }
     // The photo name on the menu bar is for the pointer, not a stop of Tab.
     ui.Text1->setFocusPolicy(Qt::ClickFocus);
+    ui.txtSearch->installEventFilter(this);
 }
 
 // Opens the list's menu by the current row, as the menu key does.
@@ -77,6 +79,20 @@ void MainWindow::openGridMenu()
     at = viewport->mapTo(ui.DataGrid1, at);
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at, ui.DataGrid1->mapToGlobal(at));
     QCoreApplication::sendEvent(ui.DataGrid1, &event);
+}
+
+// The arrows and the page keys in the search go through what it found, as
+// they do in the list, the keyboard staying in the search for the next letter.
+bool MainWindow::movedInList(const QKeyEvent* key)
+{
+    static const QList<int> listKeys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        !listKeys.contains(key->key())) {
+        return false;
+    }
+    QKeyEvent press(QEvent::KeyPress, key->key(), Qt::NoModifier);
+    QCoreApplication::sendEvent(ui.DataGrid1, &press);
+    return true;
 }
 
 void MainWindow::pressIfReachable(QPushButton* button)

@@ -124,7 +124,8 @@ void KeyboardTest::keysDoWhatTheySay_data()
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("mode"); // browse, register, update, about
     QTest::addColumn<QString>(
-        "expected"); // "focus:NAME", "box:TEXT...", "menu:ACTIONS", "reloaded", "uncovered"
+        "expected"); // "focus:NAME", "box:TEXT...", "menu:ACTIONS", "reloaded", "uncovered",
+                     // "shows:NAME" (the contact shown, the focus kept)
     const auto keys = [](auto... k) { return QKeySequence(QKeyCombination(k)...); };
     QTest::newRow("Escape leaves update mode") << "update"
                                                << "txtName" << keys(Qt::Key_Escape) << "browse"
@@ -168,6 +169,18 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "browse"
         << "DataGrid1" << keys(Qt::CTRL | Qt::Key_End, Qt::Key_A, Qt::Key_Delete) << "browse"
         << "box:Do you want to delete Ann";
+    QTest::newRow("Down in the search goes to the next contact")
+        << "browse"
+        << "txtSearch" << keys(Qt::Key_Down) << "browse"
+        << "shows:Bob";
+    QTest::newRow("Up in the search goes back")
+        << "browse"
+        << "txtSearch" << keys(Qt::Key_Down, Qt::Key_Up) << "browse"
+        << "shows:Ann";
+    QTest::newRow("Page Down in the search goes down the list")
+        << "browse"
+        << "txtSearch" << keys(Qt::Key_PageDown) << "browse"
+        << "shows:Bob";
     QTest::newRow("Shift+F10 opens the list's menu")
         << "browse"
         << "DataGrid1" << keys(Qt::SHIFT | Qt::Key_F10) << "browse"
@@ -248,6 +261,9 @@ void KeyboardTest::keysDoWhatTheySay()
         QVERIFY(app.window() != before.data());
     } else if (expected.startsWith(QLatin1String("menu:"))) {
         QCOMPARE(menu.join(QLatin1Char(',')), expected.mid(5));
+    } else if (expected.startsWith(QLatin1String("shows:"))) {
+        QCOMPARE(app.find<QLineEdit>("txtName")->text(), expected.mid(6));
+        QCOMPARE(QApplication::focusWidget(), app.find<QWidget>(qPrintable(focus)));
     } else if (expected == QLatin1String("uncovered")) {
         const QString focused = QApplication::focusWidget()->objectName();
         QVERIFY2(!coveredIn(start).contains(focused), qPrintable(focused));
