@@ -127,6 +127,12 @@ void KeyboardTest::keysDoWhatTheySay_data()
         "expected"); // "focus:NAME", "box:TEXT...", "menu:ACTIONS", "reloaded", "uncovered",
                      // "shows:NAME" (the contact shown, the focus kept)
     const auto keys = [](auto... k) { return QKeySequence(QKeyCombination(k)...); };
+    // A row that starts and ends with the list in view, no panel open.
+    const auto browsing = [](const char* name, const char* focus, const QKeySequence& keys,
+                             const char* expected) {
+        QTest::newRow(name) << QStringLiteral("browse") << QString::fromLatin1(focus) << keys
+                            << QStringLiteral("browse") << QString::fromLatin1(expected);
+    };
     QTest::newRow("Escape leaves update mode") << "update"
                                                << "txtName" << keys(Qt::Key_Escape) << "browse"
                                                << "";
@@ -149,55 +155,32 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "update"
         << "txtName" << keys(Qt::CTRL | Qt::Key_F) << "update"
         << "focus:txtName";
-    QTest::newRow("Delete on the grid asks to remove")
-        << "browse"
-        << "DataGrid1" << keys(Qt::Key_Delete) << "browse"
-        << "box:Do you want to delete Ann";
-    QTest::newRow("A letter in the grid goes to the first name with it")
-        << "browse"
-        << "DataGrid1" << keys(Qt::Key_B, Qt::Key_Delete) << "browse"
-        << "box:Do you want to delete Bob";
-    QTest::newRow("End in the grid goes to the last contact")
-        << "browse"
-        << "DataGrid1" << keys(Qt::Key_End, Qt::Key_Delete) << "browse"
-        << "box:Do you want to delete Bob";
-    QTest::newRow("Home in the grid goes to the first contact")
-        << "browse"
-        << "DataGrid1" << keys(Qt::Key_B, Qt::Key_Home, Qt::Key_Delete) << "browse"
-        << "box:Do you want to delete Ann";
-    QTest::newRow("Ctrl+End keeps the column the letters look in")
-        << "browse"
-        << "DataGrid1" << keys(Qt::CTRL | Qt::Key_End, Qt::Key_A, Qt::Key_Delete) << "browse"
-        << "box:Do you want to delete Ann";
-    QTest::newRow("Down in the search goes to the next contact")
-        << "browse"
-        << "txtSearch" << keys(Qt::Key_Down) << "browse"
-        << "shows:Bob";
-    QTest::newRow("Up in the search goes back")
-        << "browse"
-        << "txtSearch" << keys(Qt::Key_Down, Qt::Key_Up) << "browse"
-        << "shows:Ann";
-    QTest::newRow("Page Down in the search goes down the list")
-        << "browse"
-        << "txtSearch" << keys(Qt::Key_PageDown) << "browse"
-        << "shows:Bob";
-    QTest::newRow("Shift+F10 opens the list's menu")
-        << "browse"
-        << "DataGrid1" << keys(Qt::SHIFT | Qt::Key_F10) << "browse"
-        << "menu:importContactsAction,exportAllAction,exportSelectedAction";
-    QTest::newRow("F5 reloads") << "browse"
-                                << "DataGrid1" << keys(Qt::Key_F5) << "browse"
-                                << "reloaded";
-    QTest::newRow("Ctrl+F goes to the search")
-        << "browse"
-        << "DataGrid1" << keys(Qt::CTRL | Qt::Key_F) << "browse"
-        << "focus:txtSearch";
+    browsing("Delete on the grid asks to remove", "DataGrid1", keys(Qt::Key_Delete),
+             "box:Do you want to delete Ann");
+    browsing("A letter in the grid goes to the first name with it", "DataGrid1",
+             keys(Qt::Key_B, Qt::Key_Delete), "box:Do you want to delete Bob");
+    browsing("End in the grid goes to the last contact", "DataGrid1",
+             keys(Qt::Key_End, Qt::Key_Delete), "box:Do you want to delete Bob");
+    browsing("Home in the grid goes to the first contact", "DataGrid1",
+             keys(Qt::Key_B, Qt::Key_Home, Qt::Key_Delete), "box:Do you want to delete Ann");
+    browsing("Ctrl+End keeps the column the letters look in", "DataGrid1",
+             keys(Qt::CTRL | Qt::Key_End, Qt::Key_A, Qt::Key_Delete),
+             "box:Do you want to delete Ann");
+    browsing("Down in the search goes to the next contact", "txtSearch", keys(Qt::Key_Down),
+             "shows:Bob");
+    browsing("Up in the search goes back", "txtSearch", keys(Qt::Key_Down, Qt::Key_Up),
+             "shows:Ann");
+    browsing("Page Down in the search goes down the list", "txtSearch", keys(Qt::Key_PageDown),
+             "shows:Bob");
+    browsing("Shift+F10 opens the list's menu", "DataGrid1", keys(Qt::SHIFT | Qt::Key_F10),
+             "menu:importContactsAction,exportAllAction,exportSelectedAction");
+    browsing("F5 reloads", "DataGrid1", keys(Qt::Key_F5), "reloaded");
+    browsing("Ctrl+F goes to the search", "DataGrid1", keys(Qt::CTRL | Qt::Key_F),
+             "focus:txtSearch");
     QTest::newRow("F1 opens About") << "browse"
                                     << "DataGrid1" << keys(Qt::Key_F1) << "about"
                                     << "";
-    QTest::newRow("Ctrl+Q asks to exit") << "browse"
-                                         << "DataGrid1" << keys(Qt::CTRL | Qt::Key_Q) << "browse"
-                                         << "box:Exit now?";
+    browsing("Ctrl+Q asks to exit", "DataGrid1", keys(Qt::CTRL | Qt::Key_Q), "box:Exit now?");
     QTest::newRow("Tab leaves the number field") << "update"
                                                  << "txtCon" << keys(Qt::Key_Tab) << "update"
                                                  << "focus:txtEmail";
@@ -212,10 +195,7 @@ void KeyboardTest::keysDoWhatTheySay_data()
     QTest::newRow("Enter in update mode saves it") << "update"
                                                    << "txtCom" << keys(Qt::Key_Return) << "browse"
                                                    << "box:Ann has been updated";
-    QTest::newRow("Enter presses the focused button")
-        << "browse"
-        << "cmdRefresh" << keys(Qt::Key_Return) << "browse"
-        << "reloaded";
+    browsing("Enter presses the focused button", "cmdRefresh", keys(Qt::Key_Return), "reloaded");
     QTest::newRow("Tab from Company skips the covered command row")
         << "update"
         << "txtCom" << keys(Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab) << "update"
