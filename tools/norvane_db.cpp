@@ -127,9 +127,10 @@ const char* kUsage =
     "                          refused card on standard error; exits 3 when a\n"
     "                          file was refused whole\n"
     "  norvane-db export DIR [--format vcard4|vcard3|csv] [--output FILE] [--force]\n"
-    "                          write every contact to standard output, or whole to\n"
-    "                          FILE (never replacing one without --force, and\n"
-    "                          never the book or anything in its photo folder)\n"
+    "                          write every contact to standard output (also for\n"
+    "                          FILE -), or whole to FILE (never replacing one\n"
+    "                          without --force, and never the book or anything in\n"
+    "                          its photo folder)\n"
     "  norvane-db account DIR [--url URL --user NAME [--password-command CMD]\n"
     "                          [--allow-insecure] [--trust-fingerprint SHA256] | --remove]\n"
     "                          find the CardDAV address book at URL (the collection,\n"
@@ -285,7 +286,11 @@ int exportContacts(const QString& folder, const QStringList& words)
                      qPrintable(formatName));
         return 2;
     }
-    const QString output = options->value("--output");
+    // "-" names standard output, as it does for most tools; "./-" is a file.
+    QString output = options->value("--output");
+    if (output == QLatin1String("-")) {
+        output.clear();
+    }
     if (!output.isEmpty() && QFileInfo(output).isDir()) {
         return fail(QStringLiteral("%1 is a folder; name the file to write in it.").arg(output));
     }

@@ -146,6 +146,10 @@ reader=$!
 wait $reader || true
 [ -p "$dir/fifo" ] || fail "the FIFO was replaced by a file"
 grep -q '^FN:Only One' "$dir/fifo.out" || fail "the FIFO's reader got no card"
+# "--output -" is standard output, not a file named "-".
+(cd "$dir" && "$tool" export "$dir/small" --output -) | grep -q '^FN:Only One' ||
+    fail "--output - wrote no card to standard output"
+[ ! -e "$dir/-" ] || fail "--output - wrote a file named -"
 # An import reads its file more than once, which a pipe cannot give: refused
 # with the reason, before anything waits on it.
 status=0
