@@ -390,50 +390,83 @@ int backup(const QString& folder, const QString& target)
 
 } // namespace
 
+namespace {
+
+// Says what is wrong with the command line, and where to read how it goes.
+int refuseUsage(const QString& problem)
+{
+    std::fprintf(stderr, "norvane-db: %s; norvane-db --help shows how to use it\n",
+                 qPrintable(problem));
+    return 2;
+}
+
+// Refuses what follows a command that takes no such words, as its options
+// would be refused; true when there is nothing to refuse.
+bool takesOnly(const QString& command, const QStringList& words, const QStringList& switches)
+{
+    return readOptions(command.toUtf8().constData(), words, {}, switches).has_value();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 &&
-        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
+                             args[0] == QLatin1String("help"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const bool remove = args.size() == 3 && args[0] == QLatin1String("passphrase") &&
-                        args[2] == QLatin1String("--remove");
-    if (args.size() >= 3 && args[0] == QLatin1String("import")) {
-        return importContacts(QDir::cleanPath(QDir(args[1]).absolutePath()), args.mid(2));
-    }
-    if (args.size() >= 2 && args[0] == QLatin1String("export")) {
-        return exportContacts(QDir::cleanPath(QDir(args[1]).absolutePath()), args.mid(2));
-    }
-    if (args.size() >= 2 && args[0] == QLatin1String("account")) {
-        return account(QDir::cleanPath(QDir(args[1]).absolutePath()), args.mid(2));
-    }
-    const bool isBackup = args.size() == 3 && args[0] == QLatin1String("backup");
-    if (isBackup) {
-        return backup(QDir::cleanPath(QDir(args[1]).absolutePath()), args[2]);
-    }
-    if (args.size() != 2 && !remove) {
+    if (args.isEmpty()) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    const QString& command = args[0];
+    const QStringList commands = {"create", "check",  "passphrase", "backup", "index",
+                                  "import", "export", "account",    "sync"};
+    if (!commands.contains(command)) {
+        return refuseUsage(QStringLiteral("there is no command \"%1\"; the commands are %2")
+                               .arg(command, commands.join(QStringLiteral(", "))));
+    }
+    if (args.size() < 2) {
+        return refuseUsage(
+            QStringLiteral("%1 needs the folder of the address book (DIR)").arg(command));
+    }
     const QString folder = QDir::cleanPath(QDir(args[1]).absolutePath());
-    if (args[0] == QLatin1String("create")) {
+    const QStringList rest = args.mid(2);
+    if (command == QLatin1String("import")) {
+        return rest.isEmpty() ? refuseUsage(QStringLiteral("import needs the files to import"))
+                              : importContacts(folder, rest);
+    }
+    if (command == QLatin1String("export")) {
+        return exportContacts(folder, rest);
+    }
+    if (command == QLatin1String("account")) {
+        return account(folder, rest);
+    }
+    if (command == QLatin1String("backup")) {
+        if (rest.isEmpty()) {
+            return refuseUsage(QStringLiteral("backup needs the file to write the copy to"));
+        }
+        return takesOnly(command, rest.mid(1), {}) ? backup(folder, rest[0]) : 2;
+    }
+    const QString remove = QStringLiteral("--remove");
+    if (!takesOnly(command, rest,
+                   command == QLatin1String("passphrase") ? QStringList{remove} : QStringList{})) {
+        return 2;
+    }
+    if (command == QLatin1String("create")) {
         return create(folder);
     }
-    if (args[0] == QLatin1String("check")) {
+    if (command == QLatin1String("check")) {
         return check(folder);
     }
-    if (args[0] == QLatin1String("sync")) {
+    if (command == QLatin1String("sync")) {
         return sync(folder);
     }
-    if (args[0] == QLatin1String("index")) {
+    if (command == QLatin1String("index")) {
         return addIndex(folder);
     }
-    if (args[0] == QLatin1String("passphrase")) {
-        return setPassphrase(folder, remove);
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+    return setPassphrase(folder, rest.contains(remove));
 }

@@ -195,7 +195,19 @@ export|--format csv extra|"extra" is not an option
 account|--url https://127.0.0.1:9/ --usr ann|unknown option --usr
 account|--url https://127.0.0.1:9/ --user ann --alow-insecure|unknown option --alow-insecure
 account|--remove --remove|--remove is given twice
+check|extra|"extra" is not an option
+passphrase|--bogus|unknown option --bogus
+backup||backup needs the file
+backup|copy.db extra|"extra" is not an option
+import||import needs the files
 TABLE
+# A command that is not there, or given without its folder, is named.
+for case in "frob|there is no command \"frob\"" "check|check needs the folder"; do
+    IFS='|' read -r command said <<<"$case"
+    status=0
+    "$tool" "$command" 2>"$dir/err" || status=$?
+    [ "$status" = 2 ] && grep -qF -- "$said" "$dir/err" || fail "$command ended with $status: $(cat "$dir/err")"
+done
 [ ! -e "$dir/a.vcf" ] && [ ! -e "$dir/--force" ] || fail "a refused export left a file"
 [ "$("$tool" account "$dir/small")" = "no account" ] || fail "a refused account was kept"
 # A card that goes without the photo its contact names says so, and the
