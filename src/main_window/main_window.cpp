@@ -46,7 +46,8 @@ MainWindow::MainWindow(const Services& services, WindowHost& host, QWidget* pare
     ui.DataGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui.DataGrid1->horizontalHeader()->setMinimumSectionSize(0);
     ui.DataGrid1->horizontalHeader()->setHighlightSections(false);
-    ui.regPic->setPixmap(placeholderPhoto(ui.regPic->size()));
+    m_chosenPreview = placeholderPhoto(ui.regPic->size());
+    ui.regPic->setPixmap(m_chosenPreview);
 
     connect(ui.Label10, &ClickLabel::clicked, this, &MainWindow::closeWindow);
     connect(ui.Label11, &ClickLabel::clicked, this, &MainWindow::minimize);

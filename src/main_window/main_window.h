@@ -132,6 +132,7 @@ private:
 
     // Update mode, remove, refresh and search
     void enterUpdateMode();
+    QPixmap storedPhotoPreview() const;
     void saveEditedContact();
     void leaveUpdateMode();
     void removeSelectedContact();
@@ -176,6 +177,8 @@ private:
     QTimer* m_timer2 = nullptr;
     // The photo chosen in the register panel: kept until the window reloads.
     QString m_photoSource;
+    // The register panel's preview: the picture chosen last, or the placeholder.
+    QPixmap m_chosenPreview;
     // What the detail fields showed when update mode began: only what differs
     // from it is written.
     Contact m_shownForEdit;

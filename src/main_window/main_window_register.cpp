@@ -5,9 +5,9 @@
 #include "main_window/main_window.h"
 #include "main_window/window_host.h"
 #include "widgets/one_line_input.h"
+#include "widgets/pictures.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace norvane {
 
@@ -20,6 +20,7 @@ void MainWindow::openRegisterPanel()
     ui.picReg->raise();
     ui.regIMG->show();
     ui.regIMG->raise();
+    ui.regPic->setPixmap(m_chosenPreview);
     // The photo step is offered whenever the register panel is open.
     ui.AeroButton5->setVisible(true);
     setCoveredByRegisterPanel(true);
@@ -47,31 +48,16 @@ void MainWindow::choosePhoto()
     if (chosen.isEmpty()) {
         return; // cancelled: the earlier choice stands
     }
-    QImageReader reader(chosen);
-    const QSize full = reader.size();
-    if (!reader.canRead() || !full.isValid()) {
-        box(tr("%1 is not a picture Norvane can read.\n\n%2")
-                .arg(QFileInfo(chosen).fileName(), reader.errorString()),
-            BoxIcon::Warning);
-        return;
-    }
-    // Turned as the camera says it was held (a phone's portrait photo is
-    // stored on its side), and decoded at preview size: a huge picture never
-    // needs its full size in memory. The decoder scales before it turns.
-    reader.setAutoTransform(true);
-    QSize frame = ui.regPic->size();
-    if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
-        frame.transpose();
-    }
-    reader.setScaledSize(full.scaled(frame, Qt::KeepAspectRatio));
-    const QImage preview = reader.read();
+    QString reason;
+    const QImage preview = readPreview(chosen, ui.regPic->size(), reason);
     if (preview.isNull()) {
-        box(tr("%1 could not be read as a picture.\n\n%2")
-                .arg(QFileInfo(chosen).fileName(), reader.errorString()),
+        box(tr("%1 is not a picture Norvane can read.\n\n%2")
+                .arg(QFileInfo(chosen).fileName(), reason),
             BoxIcon::Warning);
         return;
     }
-    ui.regPic->setPixmap(QPixmap::fromImage(preview));
+    m_chosenPreview = QPixmap::fromImage(preview);
+    ui.regPic->setPixmap(m_chosenPreview);
     m_photoSource = chosen;
     OneLineInput::setTextAsStored(ui.Text1, QFileInfo(chosen).fileName());
 }

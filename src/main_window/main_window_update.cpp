@@ -1,8 +1,12 @@
 // Update mode, removing, refreshing and the search strip.
 #include "contacts/contact_store.h"
+#include "contacts/photo_store.h"
 #include "data/contact_sql.h"
 #include "main_window/main_window.h"
 #include "main_window/window_host.h"
+#include "widgets/pictures.h"
+
+#include <QDir>
 
 namespace norvane {
 
@@ -32,6 +36,7 @@ void MainWindow::enterUpdateMode()
     }
     // Editing starts from what is stored, whatever the fields showed before.
     showCurrentRecord();
+    ui.regPic->setPixmap(storedPhotoPreview());
     m_shownForEdit = detailFieldTexts();
     setUpdateMode(true);
     ui.txtName->setFocus();
@@ -39,6 +44,22 @@ void MainWindow::enterUpdateMode()
     // whole name; typing would then replace it rather than edit it.
     ui.txtName->setCursorPosition(0);
     setDetailFieldsLocked(false);
+}
+
+// The photo box beside an edit shows the contact's own photo, never the
+// picture last chosen for a new contact; the placeholder where it has none
+// that can be read.
+QPixmap MainWindow::storedPhotoPreview() const
+{
+    const std::optional<Contact> shown = m_dataControl.recordSet()->current();
+    const QString name = shown ? shown->profile : QString();
+    QString reason;
+    const QImage preview =
+        isPlainPhotoName(name)
+            ? readPreview(QDir(photoFolder(m_services.folder->path())).filePath(name),
+                          ui.regPic->size(), reason)
+            : QImage();
+    return preview.isNull() ? placeholderPhoto(ui.regPic->size()) : QPixmap::fromImage(preview);
 }
 
 void MainWindow::saveEditedContact()

@@ -1,6 +1,7 @@
 #include "widgets/pictures.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,6 +109,27 @@ QPixmap placeholderPhoto(const QSize& size)
         g_placeholder = new QPixmap(paintedPlaceholder(size));
     }
     return *g_placeholder;
+}
+
+QImage readPreview(const QString& path, QSize frame, QString& reason)
+{
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (!reader.canRead() || !full.isValid()) {
+        reason = reader.errorString();
+        return {};
+    }
+    // The decoder scales before it turns.
+    reader.setAutoTransform(true);
+    if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+        frame.transpose();
+    }
+    reader.setScaledSize(full.scaled(frame, Qt::KeepAspectRatio));
+    const QImage preview = reader.read();
+    if (preview.isNull()) {
+        reason = reader.errorString();
+    }
+    return preview;
 }
 
 QPixmap aboutPicture(const QSize& size)

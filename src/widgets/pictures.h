@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -16,6 +17,11 @@ void paintApplicationIcon(QPainter& painter, const QRectF& square);
 // Shown in the photo box until a photo is chosen; painted once for a size,
 // and the same pixmap for every window of that size.
 QPixmap placeholderPhoto(const QSize& size);
+// A picture file decoded at most the frame's size, turned as the camera says
+// it was held (a phone's portrait photo is stored on its side): a huge
+// picture never needs its full size in memory. Null, with the reason, when
+// the file is no picture that can be read.
+QImage readPreview(const QString& path, QSize frame, QString& reason);
 // The picture of the About window.
 QPixmap aboutPicture(const QSize& size);
 

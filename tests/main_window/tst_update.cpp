@@ -56,6 +56,8 @@ private slots:
     void savesEveryFieldOfTheSelectedContact();
     void showsTheSavedContactWhileItsMessageIsUp_data();
     void showsTheSavedContactWhileItsMessageIsUp();
+    void showsTheContactsOwnPhotoBesideTheEdit_data();
+    void showsTheContactsOwnPhotoBesideTheEdit();
     void keepsUpdateModeWhenTheSaveFails();
     void neverCutsALongerStoredValue();
     void cancelPutsTheStoredValuesBack();
@@ -231,6 +233,53 @@ void UpdateTest::showsTheSavedContactWhileItsMessageIsUp()
     everyone[row == 0 ? 0 : 2] = saved;
     QCOMPARE(gridNames(app), everyone); // after the reload, which stays on it
     QCOMPARE(app.shownContact().name, saved);
+}
+
+// The photo box beside an edit shows the contact's photo, never the picture
+// chosen last for a new contact, which the register panel shows again.
+void UpdateTest::showsTheContactsOwnPhotoBesideTheEdit_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("file");  // a blue picture written in the application folder
+    QTest::addColumn<bool>("itsPhoto"); // shown, else the placeholder
+    QTest::newRow("its photo") << "ann.png"
+                               << "IMG/ann.png" << true;
+    QTest::newRow("no photo") << ""
+                              << "" << false;
+    QTest::newRow("its file gone") << "ann.png"
+                                   << "" << false;
+    QTest::newRow("a name leading out of the photo folder") << "../ann.png"
+                                                            << "ann.png" << false;
+}
+
+void UpdateTest::showsTheContactsOwnPhotoBesideTheEdit()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, file);
+    QFETCH(bool, itsPhoto);
+    RunningApp app({contact("Ann", "1", {}, {}, {}, profile)});
+    if (!file.isEmpty()) {
+        app.folder.writePicture(file, Qt::blue);
+    }
+    auto* preview = app.find<QLabel>("regPic");
+    const auto centreColour = [preview] {
+        const QImage shown = preview->pixmap().toImage();
+        return shown.pixelColor(shown.rect().center());
+    };
+    const qint64 placeholder = preview->pixmap().cacheKey();
+    app.fakes.files.nextPaths = {app.folder.writePicture("pics/new.png", Qt::red)};
+    app.click("cmdReg");
+    app.click("AeroButton5");
+    app.click("AeroButton2");
+    app.click("cmdUpdate");
+    if (itsPhoto) {
+        QCOMPARE(centreColour(), QColor(Qt::blue));
+    } else {
+        QCOMPARE(preview->pixmap().cacheKey(), placeholder);
+    }
+    app.click("AeroButton4");
+    app.click("cmdReg");
+    QCOMPARE(centreColour(), QColor(Qt::red));
 }
 
 void UpdateTest::keepsUpdateModeWhenTheSaveFails()
