@@ -388,10 +388,6 @@ int backup(const QString& folder, const QString& target)
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 // Says what is wrong with the command line, and where to read how it goes.
 int refuseUsage(const QString& problem)
 {
