@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace norvane;
 
@@ -403,6 +404,45 @@ bool takesOnly(const QString& command, const QStringList& words, const QStringLi
     return readOptions(command.toUtf8().constData(), words, {}, switches).has_value();
 }
 
+// A command's work, given its name, the book's folder and the words after it.
+using Command = int (*)(const QString& name, const QString& folder, const QStringList& rest);
+
+// A command that takes nothing after the folder.
+template <int (*run)(const QString&)>
+int withNothingMore(const QString& name, const QString& folder, const QStringList& rest)
+{
+    return takesOnly(name, rest, {}) ? run(folder) : 2;
+}
+
+// The commands, in the order the usage lists them.
+const std::pair<const char*, Command> kCommands[] = {
+    {"create", withNothingMore<create>},
+    {"check", withNothingMore<check>},
+    {"passphrase",
+     [](const QString& name, const QString& folder, const QStringList& rest) {
+         const QString remove = QStringLiteral("--remove");
+         return takesOnly(name, rest, {remove}) ? setPassphrase(folder, rest.contains(remove)) : 2;
+     }},
+    {"backup",
+     [](const QString& name, const QString& folder, const QStringList& rest) {
+         if (rest.isEmpty()) {
+             return refuseUsage(QStringLiteral("backup needs the file to write the copy to"));
+         }
+         return takesOnly(name, rest.mid(1), {}) ? backup(folder, rest[0]) : 2;
+     }},
+    {"index", withNothingMore<addIndex>},
+    {"import",
+     [](const QString&, const QString& folder, const QStringList& rest) {
+         return rest.isEmpty() ? refuseUsage(QStringLiteral("import needs the files to import"))
+                               : importContacts(folder, rest);
+     }},
+    {"export", [](const QString&, const QString& folder,
+                  const QStringList& rest) { return exportContacts(folder, rest); }},
+    {"account", [](const QString&, const QString& folder,
+                   const QStringList& rest) { return account(folder, rest); }},
+    {"sync", withNothingMore<sync>},
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -419,50 +459,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString& command = args[0];
-    const QStringList commands = {"create", "check",  "passphrase", "backup", "index",
-                                  "import", "export", "account",    "sync"};
-    if (!commands.contains(command)) {
-        return refuseUsage(QStringLiteral("there is no command \"%1\"; the commands are %2")
-                               .arg(command, commands.join(QStringLiteral(", "))));
-    }
-    if (args.size() < 2) {
-        return refuseUsage(
-            QStringLiteral("%1 needs the folder of the address book (DIR)").arg(command));
-    }
-    const QString folder = QDir::cleanPath(QDir(args[1]).absolutePath());
-    const QStringList rest = args.mid(2);
-    if (command == QLatin1String("import")) {
-        return rest.isEmpty() ? refuseUsage(QStringLiteral("import needs the files to import"))
-                              : importContacts(folder, rest);
-    }
-    if (command == QLatin1String("export")) {
-        return exportContacts(folder, rest);
-    }
-    if (command == QLatin1String("account")) {
-        return account(folder, rest);
-    }
-    if (command == QLatin1String("backup")) {
-        if (rest.isEmpty()) {
-            return refuseUsage(QStringLiteral("backup needs the file to write the copy to"));
+    QStringList names;
+    for (const auto& [name, run] : kCommands) {
+        if (command == QLatin1String(name)) {
+            if (args.size() < 2) {
+                return refuseUsage(
+                    QStringLiteral("%1 needs the folder of the address book (DIR)").arg(command));
+            }
+            return run(command, QDir::cleanPath(QDir(args[1]).absolutePath()), args.mid(2));
         }
-        return takesOnly(command, rest.mid(1), {}) ? backup(folder, rest[0]) : 2;
+        names.append(QLatin1String(name));
     }
-    const QString remove = QStringLiteral("--remove");
-    if (!takesOnly(command, rest,
-                   command == QLatin1String("passphrase") ? QStringList{remove} : QStringList{})) {
-        return 2;
-    }
-    if (command == QLatin1String("create")) {
-        return create(folder);
-    }
-    if (command == QLatin1String("check")) {
-        return check(folder);
-    }
-    if (command == QLatin1String("sync")) {
-        return sync(folder);
-    }
-    if (command == QLatin1String("index")) {
-        return addIndex(folder);
-    }
-    return setPassphrase(folder, rest.contains(remove));
+    return refuseUsage(QStringLiteral("there is no command \"%1\"; the commands are %2")
+                           .arg(command, names.join(QStringLiteral(", "))));
 }
