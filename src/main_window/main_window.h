@@ -159,6 +159,7 @@ private:
     // Keyboard: shortcuts, Enter in the fields, and what a panel covers
     void setupKeyboard();
     void pressIfReachable(QPushButton* button);
+    void saveOpenPanel();
     void escape();
     void openGridMenu();
     bool movedInList(const QKeyEvent* key);

@@ -48,20 +48,17 @@ void MainWindow::setupKeyboard()
     ui.txtSearch->setToolTip(tr("Search as you type (Ctrl+F)"));
     ui.Label9->setToolTip(tr("About Norvane: F1. Exit: Ctrl+Q."));
 
-    // Enter in a one-line field saves the panel it belongs to.
-    for (QLineEdit* field : {ui.regName, ui.regAddress, ui.regEmail, ui.regCom}) {
-        connect(field, &QLineEdit::returnPressed, this, [this] {
-            if (ui.picReg->isVisible()) {
-                pressIfReachable(ui.AeroButton1);
-            }
-        });
+    // Enter in a one-line field saves the open panel; so does Ctrl+Enter in
+    // the number field, where Enter starts a new line.
+    for (QLineEdit* field : {ui.regName, ui.regAddress, ui.regEmail, ui.regCom, ui.txtName,
+                             ui.txtAdd, ui.txtEmail, ui.txtCom}) {
+        connect(field, &QLineEdit::returnPressed, this, &MainWindow::saveOpenPanel);
     }
-    for (QLineEdit* field : {ui.txtName, ui.txtAdd, ui.txtEmail, ui.txtCom}) {
-        connect(field, &QLineEdit::returnPressed, this, [this] {
-            if (ui.picUPD->isVisible()) {
-                pressIfReachable(ui.AeroButton3);
-            }
-        });
+    for (NumberEdit* numbers : {ui.regCon, ui.txtCon}) {
+        for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            onKeys(
+                QKeySequence(Qt::CTRL | enter), [this] { saveOpenPanel(); }, numbers);
+        }
     }
     // The photo name on the menu bar is for the pointer, not a stop of Tab.
     ui.Text1->setFocusPolicy(Qt::ClickFocus);
@@ -99,6 +96,17 @@ void MainWindow::pressIfReachable(QPushButton* button)
 {
     if (button->isVisible() && button->isEnabled()) {
         button->click();
+    }
+}
+
+// The register panel's "REGISTER", or the update panel's "UPDATE"; nothing
+// while neither panel is open.
+void MainWindow::saveOpenPanel()
+{
+    if (ui.picReg->isVisible()) {
+        pressIfReachable(ui.AeroButton1);
+    } else if (ui.picUPD->isVisible()) {
+        pressIfReachable(ui.AeroButton3);
     }
 }
 

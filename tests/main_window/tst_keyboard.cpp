@@ -192,6 +192,16 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "register"
         << "regEmail" << keys(Qt::Key_Return) << "browse"
         << "box:Cy successfully Save";
+    QTest::newRow("Ctrl+Enter in the number field saves the register panel")
+        << "register"
+        << "regCon" << keys(Qt::CTRL | Qt::Key_Return) << "browse"
+        << "box:Cy successfully Save";
+    QTest::newRow("Ctrl+Enter in the number field saves an update")
+        << "update"
+        << "txtCon" << keys(Qt::CTRL | Qt::Key_Enter) << "browse"
+        << "box:Ann has been updated";
+    browsing("Ctrl+Enter in the number field saves nothing while browsing", "txtCon",
+             keys(Qt::CTRL | Qt::Key_Return), "");
     QTest::newRow("Enter in update mode saves it") << "update"
                                                    << "txtCom" << keys(Qt::Key_Return) << "browse"
                                                    << "box:Ann has been updated";
