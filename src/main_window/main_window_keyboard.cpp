@@ -45,7 +45,7 @@ void MainWindow::setupKeyboard()
     ui.cmdUpdate->setToolTip(tr("Change the selected contact (Ctrl+E or F2)"));
     ui.cmdRemove->setToolTip(tr("Remove the selected contact (Delete in the list)"));
     ui.cmdRefresh->setToolTip(tr("Read the address book again (F5)"));
-    ui.txtSearch->setToolTip(tr("Search as you type (Ctrl+F)"));
+    ui.txtSearch->setToolTip(tr("Search as you type (Ctrl+F); Escape empties the search"));
     ui.Label9->setToolTip(tr("About Norvane: F1. Exit: Ctrl+Q."));
 
     // Enter in a one-line field saves the open panel; so does Ctrl+Enter in
@@ -111,11 +111,15 @@ void MainWindow::saveOpenPanel()
 }
 
 // Escape closes what is open in front: the register panel as its "CANCEL"
-// does, update mode as the panel's "CANCEL" does, else the menu.
+// does, update mode as the panel's "CANCEL" does, else the menu; in the
+// search it also empties the search, which shows everyone again.
 void MainWindow::escape()
 {
     if (!isEditing()) {
         ui.Picture3->hide();
+        if (ui.txtSearch->hasFocus()) {
+            ui.txtSearch->clear();
+        }
     } else if (mayThrowAwayTyping()) {
         pressIfReachable(ui.picReg->isVisible() ? ui.AeroButton2 : ui.AeroButton4);
     }

@@ -172,6 +172,8 @@ void KeyboardTest::keysDoWhatTheySay_data()
              "shows:Ann");
     browsing("Page Down in the search goes down the list", "txtSearch", keys(Qt::Key_PageDown),
              "shows:Bob");
+    browsing("Escape in the search empties it", "txtSearch", keys(Qt::Key_B, Qt::Key_Escape),
+             "shows:Ann");
     browsing("Shift+F10 opens the list's menu", "DataGrid1", keys(Qt::SHIFT | Qt::Key_F10),
              "menu:importContactsAction,exportAllAction,exportSelectedAction");
     browsing("F5 reloads", "DataGrid1", keys(Qt::Key_F5), "reloaded");
