@@ -57,6 +57,9 @@ MainWindow::MainWindow(const Services& services, WindowHost& host, QWidget* pare
     connect(ui.AeroButton1, &QPushButton::clicked, this, &MainWindow::saveNewContact);
     connect(ui.AeroButton2, &QPushButton::clicked, this, &MainWindow::closeRegisterPanel);
     connect(ui.cmdUpdate, &QPushButton::clicked, this, &MainWindow::enterUpdateMode);
+    // A contact double-clicked in the list opens for editing, as "UPDATE" does.
+    connect(ui.DataGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { pressIfReachable(ui.cmdUpdate); });
     connect(ui.AeroButton3, &QPushButton::clicked, this, &MainWindow::saveEditedContact);
     connect(ui.AeroButton4, &QPushButton::clicked, this, &MainWindow::leaveUpdateMode);
     connect(ui.cmdRemove, &QPushButton::clicked, this, &MainWindow::removeSelectedContact);

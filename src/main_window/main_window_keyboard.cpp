@@ -27,6 +27,10 @@ void MainWindow::setupKeyboard()
     onKeys(QKeySequence(Qt::Key_F2), [this] { pressIfReachable(ui.cmdUpdate); });
     onKeys(
         QKeySequence(Qt::Key_Delete), [this] { pressIfReachable(ui.cmdRemove); }, ui.DataGrid1);
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        onKeys(
+            QKeySequence(enter), [this] { pressIfReachable(ui.cmdUpdate); }, ui.DataGrid1);
+    }
     // The list's menu (import, export), for keyboards without a menu key.
     onKeys(
         QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] { openGridMenu(); }, ui.DataGrid1);
@@ -42,7 +46,7 @@ void MainWindow::setupKeyboard()
     onKeys(QKeySequence(Qt::Key_Escape), [this] { escape(); });
 
     ui.cmdReg->setToolTip(tr("Register a new contact (Ctrl+N)"));
-    ui.cmdUpdate->setToolTip(tr("Change the selected contact (Ctrl+E or F2)"));
+    ui.cmdUpdate->setToolTip(tr("Change the selected contact (Ctrl+E, F2, or Enter in the list)"));
     ui.cmdRemove->setToolTip(tr("Remove the selected contact (Delete in the list)"));
     ui.cmdRefresh->setToolTip(tr("Read the address book again (F5)"));
     ui.txtSearch->setToolTip(tr("Search as you type (Ctrl+F); Escape empties the search"));

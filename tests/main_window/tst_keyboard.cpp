@@ -155,6 +155,10 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "update"
         << "txtName" << keys(Qt::CTRL | Qt::Key_F) << "update"
         << "focus:txtName";
+    QTest::newRow("Enter in the grid enters update mode")
+        << "browse"
+        << "DataGrid1" << keys(Qt::Key_Return) << "update"
+        << "focus:txtName";
     browsing("Delete on the grid asks to remove", "DataGrid1", keys(Qt::Key_Delete),
              "box:Do you want to delete Ann");
     browsing("A letter in the grid goes to the first name with it", "DataGrid1",

@@ -51,6 +51,7 @@ class UpdateTest : public QObject
 
 private slots:
     void switchesBetweenBrowseAndUpdateMode();
+    void doubleClickOpensTheContactForEditing();
     void placesTheUpdatePanelOverTheCommandRow();
     void savesEveryFieldOfTheSelectedContact_data();
     void savesEveryFieldOfTheSelectedContact();
@@ -121,6 +122,23 @@ void UpdateTest::switchesBetweenBrowseAndUpdateMode()
     app.settle();
     QVERIFY(!inUpdateMode(app));
     QVERIFY(app.find<QTableView>("DataGrid1")->isEnabled());
+}
+
+void UpdateTest::doubleClickOpensTheContactForEditing()
+{
+    RunningApp app({contact("Ann", "1"), contact("Bob", "2")});
+    auto* grid = app.find<QTableView>("DataGrid1");
+    const QPoint bob =
+        grid->visualRect(grid->model()->index(1, static_cast<int>(ContactColumn::Name))).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, bob);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, bob);
+    QVERIFY(inUpdateMode(app));
+    QCOMPARE(app.find<QLineEdit>("txtName")->text(), QStringLiteral("Bob"));
+    // Over the register panel the command row is covered: nothing opens.
+    app.click("AeroButton4");
+    app.click("cmdReg");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, bob);
+    QVERIFY(!inUpdateMode(app));
 }
 
 void UpdateTest::placesTheUpdatePanelOverTheCommandRow()
