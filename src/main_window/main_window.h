@@ -132,7 +132,8 @@ private:
 
     // Update mode, remove, refresh and search
     void enterUpdateMode();
-    QPixmap storedPhotoPreview() const;
+    QPixmap photoPreview(const QString& name) const;
+    void previewTypedPhotoName(const QString& name);
     void saveEditedContact();
     void leaveUpdateMode();
     void removeSelectedContact();

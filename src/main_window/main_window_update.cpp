@@ -36,7 +36,8 @@ void MainWindow::enterUpdateMode()
     }
     // Editing starts from what is stored, whatever the fields showed before.
     showCurrentRecord();
-    ui.regPic->setPixmap(storedPhotoPreview());
+    const std::optional<Contact> shown = m_dataControl.recordSet()->current();
+    ui.regPic->setPixmap(photoPreview(shown ? shown->profile : QString()));
     m_shownForEdit = detailFieldTexts();
     setUpdateMode(true);
     ui.txtName->setFocus();
@@ -49,10 +50,8 @@ void MainWindow::enterUpdateMode()
 // The photo box beside an edit shows the contact's own photo, never the
 // picture last chosen for a new contact; the placeholder where it has none
 // that can be read.
-QPixmap MainWindow::storedPhotoPreview() const
+QPixmap MainWindow::photoPreview(const QString& name) const
 {
-    const std::optional<Contact> shown = m_dataControl.recordSet()->current();
-    const QString name = shown ? shown->profile : QString();
     QString reason;
     const QImage preview =
         isPlainPhotoName(name)
@@ -60,6 +59,15 @@ QPixmap MainWindow::storedPhotoPreview() const
                           ui.regPic->size(), reason)
             : QImage();
     return preview.isNull() ? placeholderPhoto(ui.regPic->size()) : QPixmap::fromImage(preview);
+}
+
+// Another photo name typed in an edit shows that photo, or the placeholder
+// while the photo folder holds no picture of that name.
+void MainWindow::previewTypedPhotoName(const QString& name)
+{
+    if (ui.picUPD->isVisible()) {
+        ui.regPic->setPixmap(photoPreview(name));
+    }
 }
 
 void MainWindow::saveEditedContact()

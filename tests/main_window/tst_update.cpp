@@ -59,6 +59,7 @@ private slots:
     void showsTheSavedContactWhileItsMessageIsUp();
     void showsTheContactsOwnPhotoBesideTheEdit_data();
     void showsTheContactsOwnPhotoBesideTheEdit();
+    void showsThePhotoWhoseNameIsTyped();
     void keepsUpdateModeWhenTheSaveFails();
     void neverCutsALongerStoredValue();
     void cancelPutsTheStoredValuesBack();
@@ -298,6 +299,27 @@ void UpdateTest::showsTheContactsOwnPhotoBesideTheEdit()
     app.click("AeroButton4");
     app.click("cmdReg");
     QCOMPARE(centreColour(), QColor(Qt::red));
+}
+
+void UpdateTest::showsThePhotoWhoseNameIsTyped()
+{
+    RunningApp app({contact("Ann", "1", {}, {}, {}, QStringLiteral("ann.png"))});
+    app.folder.writePicture(QStringLiteral("IMG/ann.png"), Qt::blue);
+    app.folder.writePicture(QStringLiteral("IMG/bob.png"), Qt::green);
+    auto* preview = app.find<QLabel>("regPic");
+    auto* photoName = app.find<QLineEdit>("Text1");
+    const auto centreColour = [preview] {
+        const QImage shown = preview->pixmap().toImage();
+        return shown.pixelColor(shown.rect().center());
+    };
+    const qint64 placeholder = preview->pixmap().cacheKey();
+    app.click("cmdUpdate");
+    QCOMPARE(centreColour(), QColor(Qt::blue));
+    photoName->selectAll();
+    QTest::keyClicks(photoName, QStringLiteral("bob.png"));
+    QCOMPARE(centreColour(), QColor(Qt::green));
+    QTest::keyClick(photoName, Qt::Key_X); // "bob.pngx": no such picture
+    QCOMPARE(preview->pixmap().cacheKey(), placeholder);
 }
 
 void UpdateTest::keepsUpdateModeWhenTheSaveFails()
