@@ -55,7 +55,7 @@ void MainWindow::setupKeyboard()
     // Enter in a one-line field saves the open panel; so does Ctrl+Enter in
     // the number field, where Enter starts a new line.
     for (QLineEdit* field : {ui.regName, ui.regAddress, ui.regEmail, ui.regCom, ui.txtName,
-                             ui.txtAdd, ui.txtEmail, ui.txtCom}) {
+                             ui.txtAdd, ui.txtEmail, ui.txtCom, ui.Text1}) {
         connect(field, &QLineEdit::returnPressed, this, &MainWindow::saveOpenPanel);
     }
     for (NumberEdit* numbers : {ui.regCon, ui.txtCon}) {
@@ -64,7 +64,8 @@ void MainWindow::setupKeyboard()
                 QKeySequence(Qt::CTRL | enter), [this] { saveOpenPanel(); }, numbers);
         }
     }
-    // The photo name on the menu bar is for the pointer, not a stop of Tab.
+    // The photo name on the menu bar is a stop of Tab only in an edit
+    // (setUpdateMode); otherwise it is for the pointer.
     ui.Text1->setFocusPolicy(Qt::ClickFocus);
     ui.txtSearch->installEventFilter(this);
 }

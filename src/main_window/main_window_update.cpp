@@ -23,6 +23,8 @@ void MainWindow::setUpdateMode(bool on)
     }
     ui.picUPD->setVisible(on);
     ui.AeroButton5->setVisible(on);
+    // The photo name is one of the fields an edit changes: Tab reaches it then.
+    ui.Text1->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void MainWindow::enterUpdateMode()

@@ -81,7 +81,7 @@ void KeyboardTest::tabGoesRoundEveryControlInReach_data()
                                 "cmdUpdate", "cmdRemove", "cmdRefresh", "txtSearch"};
     const QStringList registering = {"DataGrid1",   "regName",     "regCom",   "AeroButton5",
                                      "AeroButton1", "AeroButton2", "txtSearch"};
-    const QStringList updating = {"txtName", "txtCom", "AeroButton3", "AeroButton4"};
+    const QStringList updating = {"txtName", "txtCom", "AeroButton3", "AeroButton4", "Text1"};
     QTest::newRow("browse") << "browse" << browse;
     QTest::newRow("register") << "register" << registering;
     QTest::newRow("update") << "update" << updating;
@@ -208,6 +208,10 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "box:Ann has been updated";
     browsing("Ctrl+Enter in the number field saves nothing while browsing", "txtCon",
              keys(Qt::CTRL | Qt::Key_Return), "");
+    QTest::newRow("Enter in the photo name saves an update")
+        << "update"
+        << "Text1" << keys(Qt::Key_Return) << "browse"
+        << "box:Ann has been updated";
     QTest::newRow("Enter in update mode saves it") << "update"
                                                    << "txtCom" << keys(Qt::Key_Return) << "browse"
                                                    << "box:Ann has been updated";
