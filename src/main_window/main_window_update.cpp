@@ -49,9 +49,10 @@ void MainWindow::enterUpdateMode()
     setDetailFieldsLocked(false);
 }
 
-// The photo box beside an edit shows the contact's own photo, never the
-// picture last chosen for a new contact; the placeholder where it has none
-// that can be read.
+// The photo box beside an edit shows the photo folder's picture of the
+// contact's photo name, never the picture last chosen for a new contact; the
+// placeholder where there is none that can be read, or the name leads out of
+// the folder.
 QPixmap MainWindow::photoPreview(const QString& name) const
 {
     QString reason;
