@@ -2,6 +2,7 @@
 
 #include "contacts/digit_filter.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -22,12 +23,35 @@ std::int16_t NumberEdit::keyCode(const QString& typed)
     return unit < 256 ? static_cast<std::int16_t>(unit) : std::int16_t{'?'};
 }
 
+QString NumberEdit::withAsciiDigits(const QString& text)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const uint point : text.toUcs4()) {
+        const char32_t character = point;
+        if (character >= 128 && QChar::isDigit(character)) {
+            ascii.append(QLatin1Char(static_cast<char>('0' + QChar::digitValue(character))));
+        } else {
+            ascii.append(QString::fromUcs4(&character, 1));
+        }
+    }
+    return ascii;
+}
+
 void NumberEdit::keyPressEvent(QKeyEvent* event)
 {
     // Shortcuts (copy, paste, cut, undo) and keys that type nothing are not characters.
     const bool typesCharacter = !event->text().isEmpty() &&
                                 !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
                                 event->text().at(0).unicode() >= 32;
+    if (const QString ascii = withAsciiDigits(event->text());
+        typesCharacter && ascii != event->text()) {
+        QKeyEvent typedDigits(event->type(), event->key(), event->modifiers(), ascii,
+                              event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        keyPressEvent(&typedDigits);
+        event->setAccepted(typedDigits.isAccepted());
+        return;
+    }
     if (typesCharacter && DigitFilter(keyCode(event->text())) == 0) {
         event->accept();
         return;
@@ -37,6 +61,21 @@ void NumberEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// An input method's text passes as before (the filter lets the characters of
+// double-byte code pages through), its digits made the digits 0 to 9.
+void NumberEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString ascii = withAsciiDigits(event->commitString());
+    if (ascii == event->commitString()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent typedDigits(event->preeditString(), event->attributes());
+    typedDigits.setCommitString(ascii, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&typedDigits);
+    event->setAccepted(typedDigits.isAccepted());
 }
 
 void NumberEdit::insertFromMimeData(const QMimeData* source)

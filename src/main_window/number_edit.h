@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // The multi-line contact-number field: typed characters go through
-// DigitFilter, and the text never grows past its maximum length, whether
-// typed or pasted.
+// DigitFilter, a digit of another script typed as the same digit 0 to 9, and
+// the text never grows past its maximum length, whether typed or pasted.
 class NumberEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -22,9 +22,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // A Persian or Devanagari keyboard, or a Japanese input method, types the
+    // digits of its own script; the number takes each as the digit 0 to 9 it
+    // stands for (U+0663 ARABIC-INDIC DIGIT THREE as '3'), which the filter
+    // lets through and which every number is kept and searched in.
+    static QString withAsciiDigits(const QString& text);
     void enforceMaxLength();
 
     int m_maxLength = 32767;

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 
 using namespace norvane;
+using namespace Qt::StringLiterals;
 using namespace norvane::testing;
 
 namespace {
@@ -33,6 +35,8 @@ private slots:
     void digitFilterFollowsItsRule();
     void digitFilterCoversItsWholeDomain();
     void numberFieldsTakeDigitsAndControlKeys();
+    void numberFieldsTakeOtherScriptsDigitsAsDigits_data();
+    void numberFieldsTakeOtherScriptsDigitsAsDigits();
     void fieldsKeepTheirMaximumLength_data();
     void fieldsKeepTheirMaximumLength();
     void focusColourFollowsTheFocus();
@@ -95,6 +99,63 @@ void FieldsTest::numberFieldsTakeDigitsAndControlKeys()
     QTest::keyClick(regCon, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(regCon->toPlainText(), QStringLiteral("55\n7+44 (0)"));
     QCOMPARE(NumberEdit::keyCode(QString::fromUtf8("\xE4\xB8\x80")), std::int16_t{'?'});
+}
+
+void FieldsTest::numberFieldsTakeOtherScriptsDigitsAsDigits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");      // each character a key stroke
+    QTest::addColumn<bool>("byInputMethod"); // or the whole text committed by one
+    QTest::addColumn<QString>("expected");
+    const QString fortyNine(49, u'1');
+    QTest::newRow("Persian") << "regCon"
+                             << "" << u"۰۹۱۲"_s << false << "0912";
+    QTest::newRow("Arabic-Indic, in an edit") << "txtCon"
+                                              << "5" << u"٣٤"_s << false << "534";
+    QTest::newRow("Devanagari, Bengali") << "regCon"
+                                         << "" << u"९৮"_s << false << "98";
+    QTest::newRow("full-width") << "regCon"
+                                << "" << u"１０"_s << false << "10";
+    QTest::newRow("outside the first plane") << "regCon"
+                                             << "" << u"\U0001D7D7"_s << false << "9";
+    QTest::newRow("numbers that are not digits") << "regCon"
+                                                 << "" << u"²Ⅻ½"_s << false << "";
+    QTest::newRow("letters of those scripts") << "regCon"
+                                              << "" << u"بकあ"_s << false << "";
+    QTest::newRow("up to the maximum length")
+        << "regCon" << fortyNine << u"٣٤"_s << false << fortyNine + u'3';
+    // Its other characters pass, as the key filter lets double-byte ones through.
+    QTest::newRow("an input method's digits, in an edit")
+        << "txtCon"
+        << "5" << u"１２あ"_s << true << u"512あ"_s;
+}
+
+void FieldsTest::numberFieldsTakeOtherScriptsDigitsAsDigits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(bool, byInputMethod);
+    QFETCH(QString, expected);
+    RunningApp app({contact("Ann", "5")});
+    app.click(field == u"regCon" ? "cmdReg" : "cmdUpdate");
+    auto* number = app.find<NumberEdit>(qPrintable(field));
+    number->setPlainText(before);
+    number->moveCursor(QTextCursor::End);
+    if (byInputMethod) {
+        QInputMethodEvent committed;
+        committed.setCommitString(typed);
+        QApplication::sendEvent(number, &committed);
+    } else {
+        for (const uint point : typed.toUcs4()) {
+            const char32_t character = point;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                          QString::fromUcs4(&character, 1));
+            QApplication::sendEvent(number, &key);
+        }
+    }
+    QCOMPARE(number->toPlainText(), expected);
 }
 
 void FieldsTest::fieldsKeepTheirMaximumLength_data()
