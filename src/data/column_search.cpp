@@ -453,24 +453,38 @@ template <class Work> int inHalves(int count, const Work& work)
     return middle;
 }
 
-// How many bytes the UTF-8 line break at a place of a value takes (LF, CR,
-// NEL, or Unicode's line or paragraph separator); 0 for none.
-qsizetype lineBreakAt(QByteArrayView value, qsizetype at)
+// One number per line: a run of digits is never looked for across two of them.
+void endLineOfDigits(QByteArray& digits)
 {
-    const auto byte = [&](qsizetype i) {
-        return i < value.size() ? static_cast<unsigned char>(value[i]) : 0;
-    };
-    if (byte(at) == '\n' || byte(at) == '\r') {
-        return 1;
+    if (!digits.isEmpty() && !digits.endsWith('\n')) {
+        digits.append('\n');
     }
-    if (byte(at) == 0xC2 && byte(at + 1) == 0x85) {
-        return 2;
+}
+
+// A written number's digits alone, 0 to 9 whatever their script, a line
+// break between the lines' digits.
+void digitsOfNumber(QByteArrayView value, QByteArray& digits)
+{
+    digits.clear();
+    const bool ascii = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        for (const QChar c : QString::fromUtf8(value)) {
+            if (c.isDigit()) {
+                digits.append(static_cast<char>('0' + c.digitValue()));
+            } else if (isLineBreak(c)) {
+                endLineOfDigits(digits);
+            }
+        }
+        return;
     }
-    if (byte(at) == 0xE2 && byte(at + 1) == 0x80 &&
-        (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
-        return 3;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (isAsciiDigit(value[i])) {
+            digits.append(value[i]);
+        } else if (value[i] == '\n' || value[i] == '\r') {
+            endLineOfDigits(digits);
+        }
     }
-    return 0;
 }
 
 } // namespace
@@ -553,20 +567,7 @@ void ColumnSearch::keepDigitsOfWrittenNumbers(const ByteColumn& column)
         while (column.endOf(row) <= at) {
             ++row;
         }
-        digits.clear();
-        const QByteArrayView value = column.at(row);
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            if (isAsciiDigit(value[i])) {
-                digits.append(value[i]);
-            } else if (const qsizetype breakLength = lineBreakAt(value, i); breakLength > 0) {
-                // One number per line: a run of digits is never looked
-                // for across two of them.
-                if (!digits.isEmpty() && !digits.endsWith('\n')) {
-                    digits.append('\n');
-                }
-                i += breakLength - 1;
-            }
-        }
+        digitsOfNumber(column.at(row), digits);
         if (!digits.isEmpty()) {
             m_numberRows.push_back(row);
             m_digits.append(digits);

@@ -15,9 +15,9 @@ namespace norvane {
 // store. A row is found exactly when foldForSearch(onOneLine(value, ", "))
 // (the value as the list shows it) contains the folded typed text, or, in a
 // column of numbers, when the text is a run of digits that the digits alone
-// of one of the value's lines hold (numbers taken in from other programs
-// are written with spaces, dashes and brackets; a contact's numbers stand
-// one to a line).
+// of one of the value's lines hold, each as 0 to 9 whatever its script
+// (numbers taken in from other programs are written with spaces, dashes and
+// brackets; a contact's numbers stand one to a line).
 class ColumnSearch
 {
 public:

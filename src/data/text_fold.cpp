@@ -26,6 +26,17 @@ bool hasUpperAscii(const QString& text)
     return false;
 }
 
+// A digit of another script (Arabic-Indic, Persian, Devanagari...) is the
+// digit 0 to 9 it stands for, as the number fields keep it.
+void unifyDigits(QString& text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() >= 0x80 && c.isDigit()) {
+            c = QChar(static_cast<char16_t>(u'0' + c.digitValue()));
+        }
+    }
+}
+
 } // namespace
 
 QString foldForSearch(const QString& text)
@@ -46,7 +57,9 @@ QString foldForSearch(const QString& text)
     if (stripped.isEmpty()) {
         stripped = decomposed;
     }
-    return stripped.toCaseFolded();
+    QString folded = stripped.toCaseFolded();
+    unifyDigits(folded);
+    return folded;
 }
 
 // Decomposition works character by character, then sorts each run of marks
@@ -73,6 +86,7 @@ SearchFolder::Piece SearchFolder::makePiece(char16_t c)
         kept.append(part);
     }
     kept = kept.toCaseFolded();
+    unifyDigits(kept);
     if (kept.size() > 255) {
         made.state = kAwkward;
         return made;

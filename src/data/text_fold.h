@@ -8,7 +8,8 @@
 namespace norvane {
 
 // The form a text is compared in by the contact search: case-folded, with
-// compatibility forms unified and accents dropped, so "zoe" and "Zoë" meet.
+// compatibility forms unified, accents dropped and the digits of every script
+// made 0 to 9, so "zoe" and "Zoë" meet, and "۱۲" and "12".
 // A text made only of accents keeps them, so it is still a search for something.
 QString foldForSearch(const QString& text);
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace norvane;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,6 +68,7 @@ const QStringList kWrittenNumbers = {
     QString::fromUtf8("\u0661\u0663\u0661 555 0000"), // Arabic-Indic digits first
     QStringLiteral("no number"),
     QStringLiteral("0131 555 1234\r\n0131 555 9876"), // two numbers, one a line
+    QString::fromUtf8("\u06F0\u06F9\u06F1\u06F2 \u06F3\u06F4\u06F5"), // Persian digits
 };
 
 } // namespace
@@ -200,10 +202,13 @@ void SearchTest::findsANumberByItsDigitsHoweverItIsWritten_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("expected"); // of kWrittenNumbers
-    QTest::newRow("the digits alone") << "1315550000" << QList<int>{0, 1, 2, 5};
+    QTest::newRow("the digits alone") << "1315550000" << QList<int>{0, 1, 2, 5, 6};
     QTest::newRow("a run across a dot") << "5550000" << QList<int>{0, 1, 2, 3, 5, 6};
     QTest::newRow("a run across spaces, where letters stand too")
-        << "131555" << QList<int>{0, 1, 2, 4, 5, 8};
+        << "131555" << QList<int>{0, 1, 2, 4, 5, 6, 8};
+    QTest::newRow("digits of another script, across a space") << "0912345" << QList<int>{9};
+    QTest::newRow("typed in another script") << u"۱۳۱۵۵۵"_s << QList<int>{0, 1, 2, 4, 5, 6, 8};
+    QTest::newRow("typed in another script, as written") << u"٥٥٥ ٠٠٠٠"_s << QList<int>{0, 6};
     QTest::newRow("a run in the second of two lines") << "5559876" << QList<int>{8};
     QTest::newRow("a run across two lines does not count") << "12340131" << QList<int>{};
     QTest::newRow("with a space: as written") << "555 0000" << QList<int>{0, 6};

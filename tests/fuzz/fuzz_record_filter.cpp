@@ -3,7 +3,7 @@
 // joined by ", "): the same rows, in the same order, on the Name column, on
 // an upper-cased copy in the Address column, and on the same lines as
 // numbers in the Contact column (where a run of digits is also looked for
-// among the ASCII digits alone of each line of the value). The fast folding
+// among the digits alone of each line of the value, whatever their script). The fast folding
 // of the rows must also agree with foldForSearch on every line, and the
 // list's type-ahead with Qt's own comparison of the names shown.
 #include "data/record_set.h"
@@ -23,12 +23,15 @@ void check(bool holds)
     }
 }
 
-// The value's ASCII digits alone, its line breaks kept between them.
-QString asciiDigitsOf(const QString& value)
+// The value's digits alone, as 0 to 9 whatever their script, its line
+// breaks kept between them.
+QString digitsOf(const QString& value)
 {
     QString digits;
     for (const QChar c : value) {
-        if ((c >= u'0' && c <= u'9') || isLineBreak(c)) {
+        if (c.isDigit()) {
+            digits.append(QChar(static_cast<char16_t>(u'0' + c.digitValue())));
+        } else if (isLineBreak(c)) {
             digits.append(c);
         }
     }
@@ -40,7 +43,7 @@ bool holdsAsANumber(const QString& value, const QString& needle)
     const bool digitRun =
         !needle.isEmpty() &&
         std::all_of(needle.cbegin(), needle.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return digitRun && asciiDigitsOf(value).contains(needle);
+    return digitRun && digitsOf(value).contains(needle);
 }
 
 void checkSearch(RecordSet& records, ContactColumn column, const QString& text,
