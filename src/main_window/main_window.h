@@ -155,6 +155,10 @@ private:
     void chooseFilesToImport();
     void importContactFiles(const QStringList& files);
     void exportToChosenFile(bool selectedOnly);
+    // Writes the book, or the one contact, to the file, as CSV when its name
+    // ends in ".csv" and as vCard 4 otherwise.
+    Status exportToFile(const QString& path, std::optional<qint64> onlyContact,
+                        QStringList* photosLeftOut) const;
     std::unique_ptr<Database> openBookForExchange(QString& reason) const;
 
     // Keyboard: shortcuts, Enter in the fields, and what a panel covers

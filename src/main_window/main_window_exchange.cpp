@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QProgressDialog>
 
@@ -25,6 +26,17 @@ constexpr int kProgressDelayMs = 700;
 // on every line) would otherwise fill it with a line for each, hundreds of
 // megabytes for a million.
 constexpr qsizetype kMostProblemsShown = 500;
+
+// The pointer tells the user the window is busy while the guard lives: an
+// export of a large book takes seconds, during which the window takes no input.
+class BusyPointer
+{
+public:
+    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
 
 bool isContactFile(const QString& path)
 {
@@ -145,16 +157,9 @@ void MainWindow::exportToChosenFile(bool selectedOnly)
     if (path.isEmpty()) {
         return;
     }
-    const ExportFormat format = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
-                                    ? ExportFormat::Csv
-                                    : ExportFormat::VCard4;
-    QString reason;
-    const std::unique_ptr<Database> db = openBookForExchange(reason);
     QStringList photosLeftOut;
     const Status written =
-        db ? exportContactsToFile(*db, photoFolder(m_services.folder->path()), format, path,
-                                  selectedOnly ? selected : std::nullopt, &photosLeftOut)
-           : Status::failure(reason);
+        exportToFile(path, selectedOnly ? selected : std::nullopt, &photosLeftOut);
     if (!written.ok()) {
         box(tr("The contacts could not be exported to %1.\n\n%2")
                 .arg(QDir::toNativeSeparators(path), written.reason()),
@@ -169,6 +174,20 @@ void MainWindow::exportToChosenFile(bool selectedOnly)
             timeText(*m_services.clock), BoxIcon::Warning,
             firstLinesOf(photosLeftOut, kMostProblemsShown));
     }
+}
+
+Status MainWindow::exportToFile(const QString& path, std::optional<qint64> onlyContact,
+                                QStringList* photosLeftOut) const
+{
+    const BusyPointer busy;
+    const ExportFormat format = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+                                    ? ExportFormat::Csv
+                                    : ExportFormat::VCard4;
+    QString reason;
+    const std::unique_ptr<Database> db = openBookForExchange(reason);
+    return db ? exportContactsToFile(*db, photoFolder(m_services.folder->path()), format, path,
+                                     onlyContact, photosLeftOut)
+              : Status::failure(reason);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

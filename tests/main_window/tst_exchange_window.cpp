@@ -242,6 +242,7 @@ void ExchangeWindowTest::exportsAllOrTheSelectedContactByTheChosenName()
     QCOMPARE(written.contains("\r\nPHOTO:data:image/png;base64,"), cards > 0 && photoThere);
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
              QFileDevice::Permissions());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr); // the busy pointer gone
 }
 
 void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere_data()
@@ -264,7 +265,11 @@ void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere()
                 .ok());
     const QString path = QDir(app.folder.path()).filePath(fileName);
     app.fakes.files.nextSavePaths = {path};
+    bool busyUnderTheBox = true;
+    app.fakes.messages.setWhileOpen(
+        [&] { busyUnderTheBox = QGuiApplication::overrideCursor() != nullptr; });
     trigger(app, "exportSelectedAction");
+    QVERIFY(!busyUnderTheBox);
     QCOMPARE(app.boxTexts(),
              QStringList{"The contacts could not be exported to " + QDir::toNativeSeparators(path) +
                          ".\n\nThe contact is no longer in the database."});
