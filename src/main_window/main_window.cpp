@@ -63,6 +63,7 @@ MainWindow::MainWindow(const Services& services, WindowHost& host, QWidget* pare
     connect(ui.AeroButton3, &QPushButton::clicked, this, &MainWindow::saveEditedContact);
     connect(ui.AeroButton4, &QPushButton::clicked, this, &MainWindow::leaveUpdateMode);
     connect(ui.Text1, &QLineEdit::textEdited, this, &MainWindow::previewTypedPhotoName);
+    connect(ui.regPic, &ClickLabel::clicked, this, &MainWindow::choosePhotoForOpenPanel);
     connect(ui.cmdRemove, &QPushButton::clicked, this, &MainWindow::removeSelectedContact);
     connect(ui.cmdRefresh, &QPushButton::clicked, this, &MainWindow::reloadTable);
     connect(ui.txtSearch, &QLineEdit::textChanged, this, &MainWindow::searchAsTyped);

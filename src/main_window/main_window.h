@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -18,6 +19,7 @@ class QTimer;
 namespace norvane {
 
 class WindowHost;
+struct StoredPhoto;
 
 // The main window: the contact grid, the selected contact's fields, the
 // register and update panels, the search strip and the status bar.
@@ -115,9 +117,8 @@ private:
     QList<QWidget*> colouredFields() const;
     void keepFieldTextReadable();
 
-    // Register panel and photo step
+    // Register panel
     void openRegisterPanel();
-    void choosePhoto();
     void saveNewContact();
     void closeRegisterPanel();
     Contact registerFieldTexts() const;
@@ -130,10 +131,17 @@ private:
     void askToExit();
     void openWebsite();
 
-    // Update mode, remove, refresh and search
-    void enterUpdateMode();
+    // The photo box: the register panel's photo step, and an edit's photo
+    std::optional<QPixmap> askForPicture(QString& chosen);
+    void choosePhoto();
+    void choosePhotoForEdit();
+    void choosePhotoForOpenPanel();
     QPixmap photoPreview(const QString& name) const;
     void previewTypedPhotoName(const QString& name);
+    Status storePhotoOfEdit(Contact& edited, StoredPhoto& photo) const;
+
+    // Update mode, remove, refresh and search
+    void enterUpdateMode();
     void saveEditedContact();
     void leaveUpdateMode();
     void removeSelectedContact();
@@ -188,6 +196,13 @@ private:
     // What the detail fields showed when update mode began: only what differs
     // from it is written.
     Contact m_shownForEdit;
+    // A picture chosen for the edit, and the photo name it was chosen under.
+    struct ChosenPhoto
+    {
+        QString source;
+        QString name;
+    };
+    ChosenPhoto m_editPhoto;
     // Why the book did not open at load, when it did not.
     Status m_openFailure = Status::success();
     // Set once the window's own colours are in place: from then on a palette

@@ -41,6 +41,7 @@ void MainWindow::setupKeyboard()
             ui.txtSearch->selectAll();
         }
     });
+    onKeys(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { choosePhotoForOpenPanel(); });
     onKeys(QKeySequence(Qt::Key_F1), [this] { openAboutWindow(); });
     onKeys(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { askToExit(); });
     onKeys(QKeySequence(Qt::Key_Escape), [this] { escape(); });
@@ -51,6 +52,8 @@ void MainWindow::setupKeyboard()
     ui.cmdRefresh->setToolTip(tr("Read the address book again (F5)"));
     ui.txtSearch->setToolTip(tr("Search as you type (Ctrl+F); Escape empties the search"));
     ui.Label9->setToolTip(tr("About Norvane: F1. Exit: Ctrl+Q."));
+    ui.AeroButton5->setToolTip(tr("Choose the contact's photo (Ctrl+O)"));
+    ui.regPic->setToolTip(tr("Click to choose another photo (Ctrl+O)"));
 
     // Enter in a one-line field saves the open panel; so does Ctrl+Enter in
     // the number field, where Enter starts a new line.

@@ -1,13 +1,9 @@
-// The register panel: opening and cancelling it, the photo step, and adding a contact.
+// The register panel: opening and cancelling it, and adding a contact.
 #include "contacts/contact_store.h"
 #include "contacts/photo_store.h"
 #include "data/database.h"
 #include "main_window/main_window.h"
 #include "main_window/window_host.h"
-#include "widgets/one_line_input.h"
-#include "widgets/pictures.h"
-
-#include <QFileInfo>
 
 namespace norvane {
 
@@ -39,27 +35,6 @@ void MainWindow::closeRegisterPanel()
     ui.AeroButton5->setVisible(false);
     setCoveredByRegisterPanel(false);
     m_host.editingEnded();
-}
-
-// The photo step: choose a picture, preview it, and keep its path and name.
-void MainWindow::choosePhoto()
-{
-    const QString chosen = m_services.files->openFile(this);
-    if (chosen.isEmpty()) {
-        return; // cancelled: the earlier choice stands
-    }
-    QString reason;
-    const QImage preview = readPreview(chosen, ui.regPic->size(), reason);
-    if (preview.isNull()) {
-        box(tr("%1 is not a picture Norvane can read.\n\n%2")
-                .arg(QFileInfo(chosen).fileName(), reason),
-            BoxIcon::Warning);
-        return;
-    }
-    m_chosenPreview = QPixmap::fromImage(preview);
-    ui.regPic->setPixmap(m_chosenPreview);
-    m_photoSource = chosen;
-    OneLineInput::setTextAsStored(ui.Text1, QFileInfo(chosen).fileName());
 }
 
 Contact MainWindow::registerFieldTexts() const

@@ -4,9 +4,6 @@
 #include "data/contact_sql.h"
 #include "main_window/main_window.h"
 #include "main_window/window_host.h"
-#include "widgets/pictures.h"
-
-#include <QDir>
 
 namespace norvane {
 
@@ -41,36 +38,13 @@ void MainWindow::enterUpdateMode()
     const std::optional<Contact> shown = m_dataControl.recordSet()->current();
     ui.regPic->setPixmap(photoPreview(shown ? shown->profile : QString()));
     m_shownForEdit = detailFieldTexts();
+    m_editPhoto = {};
     setUpdateMode(true);
     ui.txtName->setFocus();
     // Disabling the grid passed the focus on as Tab would, which selects the
     // whole name; typing would then replace it rather than edit it.
     ui.txtName->setCursorPosition(0);
     setDetailFieldsLocked(false);
-}
-
-// The photo box beside an edit shows the photo folder's picture of the
-// contact's photo name, never the picture last chosen for a new contact; the
-// placeholder where there is none that can be read, or the name leads out of
-// the folder.
-QPixmap MainWindow::photoPreview(const QString& name) const
-{
-    QString reason;
-    const QImage preview =
-        isPlainPhotoName(name)
-            ? readPreview(QDir(photoFolder(m_services.folder->path())).filePath(name),
-                          ui.regPic->size(), reason)
-            : QImage();
-    return preview.isNull() ? placeholderPhoto(ui.regPic->size()) : QPixmap::fromImage(preview);
-}
-
-// Another photo name typed in an edit shows that photo, or the placeholder
-// while the photo folder holds no picture of that name.
-void MainWindow::previewTypedPhotoName(const QString& name)
-{
-    if (ui.picUPD->isVisible()) {
-        ui.regPic->setPixmap(photoPreview(name));
-    }
 }
 
 void MainWindow::saveEditedContact()
@@ -81,7 +55,16 @@ void MainWindow::saveEditedContact()
     if (edited.contact != m_shownForEdit.contact) {
         edited.contact = numberLinesToSave(edited.contact);
     }
+    StoredPhoto photo;
+    if (Status stored = storePhotoOfEdit(edited, photo); !stored.ok()) {
+        box(tr("The changes were not saved.\n\n%1").arg(stored.reason()), BoxIcon::Warning);
+        return;
+    }
     if (Status saved = updateCurrentContact(m_dataControl, m_shownForEdit, edited); !saved.ok()) {
+        // A picture copied for the refused edit is taken away again.
+        if (photo.copied) {
+            deletePhoto(photoFolder(m_services.folder->path()), photo.name);
+        }
         // The typed text stays in the fields either way.
         if (saved.kind() == Status::Failure::ChangedElsewhere) {
             box(saved.reason() + QStringLiteral("\n\n") +

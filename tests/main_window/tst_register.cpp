@@ -61,6 +61,7 @@ private slots:
     void storesAwkwardTextExactly_data();
     void storesAwkwardTextExactly();
     void showsTheWholeTableAfterRegisteringDuringASearch();
+    void copiesTheChosenPhoto_data();
     void copiesTheChosenPhoto();
     void keepsTheEarlierPhotoWhenTheDialogIsCancelled();
     void refusesAFileThatIsNotAPicture();
@@ -220,15 +221,32 @@ void RegisterTest::showsTheWholeTableAfterRegisteringDuringASearch()
     QCOMPARE(app.shownContact().name, QStringLiteral("Cy")); // the contact just written
 }
 
+void RegisterTest::copiesTheChosenPhoto_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("UPLOAD PHOTO") << "button";
+    QTest::newRow("a click on the photo box") << "click";
+    QTest::newRow("Ctrl+O") << "keys";
+}
+
 void RegisterTest::copiesTheChosenPhoto()
 {
+    QFETCH(QString, how);
     RunningApp app;
     const QString picture =
         app.folder.writePicture(QString::fromUtf8("pics/caf\xC3\xA9 'Ann' photo.png"));
     app.fakes.files.nextPaths = {picture};
     fillRegisterPanel(app, contact("Ann", "1"));
-    const QPixmap placeholder = app.find<QLabel>("regPic")->pixmap();
-    app.click("AeroButton5");
+    auto* preview = app.find<QLabel>("regPic");
+    const QPixmap placeholder = preview->pixmap();
+    if (how == u"button") {
+        app.click("AeroButton5");
+    } else if (how == u"click") {
+        QTest::mouseClick(preview, Qt::LeftButton);
+    } else {
+        QTest::keySequence(app.window(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    }
+    QCOMPARE(app.fakes.files.calls, 1);
     const QString name = QString::fromUtf8("caf\xC3\xA9 'Ann' photo.png");
     QCOMPARE(app.find<QLineEdit>("Text1")->text(), name);
     QVERIFY(app.find<QLabel>("regPic")->pixmap().toImage() != placeholder.toImage());

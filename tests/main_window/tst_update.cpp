@@ -60,6 +60,8 @@ private slots:
     void showsTheContactsOwnPhotoBesideTheEdit_data();
     void showsTheContactsOwnPhotoBesideTheEdit();
     void showsThePhotoWhoseNameIsTyped();
+    void savesAnotherPictureChosenForTheEdit_data();
+    void savesAnotherPictureChosenForTheEdit();
     void keepsUpdateModeWhenTheSaveFails();
     void neverCutsALongerStoredValue();
     void cancelPutsTheStoredValuesBack();
@@ -322,11 +324,87 @@ void UpdateTest::showsThePhotoWhoseNameIsTyped()
     QCOMPARE(preview->pixmap().cacheKey(), placeholder);
 }
 
+void UpdateTest::savesAnotherPictureChosenForTheEdit_data()
+{
+    QTest::addColumn<bool>("byKeyboard");    // Ctrl+O, else a click on the photo box
+    QTest::addColumn<QString>("chosen");     // in pics/; empty for a cancelled dialog
+    QTest::addColumn<QString>("typedAfter"); // as the photo name, after choosing
+    QTest::addColumn<bool>("saved");         // UPDATE, else CANCEL
+    QTest::addColumn<QString>("profile");    // stored afterwards
+    QTest::addColumn<QStringList>("photos"); // in IMG/ afterwards
+    const QStringList bobsOnly{"bob.png"};
+    QTest::newRow("a click") << false << "new.png"
+                             << "" << true << "new.png" << QStringList{"bob.png", "new.png"};
+    QTest::newRow("Ctrl+O") << true << "new.png"
+                            << "" << true << "new.png" << QStringList{"bob.png", "new.png"};
+    QTest::newRow("a name another photo has")
+        << false << "bob.png"
+        << "" << true << "bob (2).png" << QStringList{"bob (2).png", "bob.png"};
+    QTest::newRow("not a picture") << false << "notes.png"
+                                   << "" << true << "bob.png" << bobsOnly;
+    QTest::newRow("the dialog cancelled") << false << ""
+                                          << "" << true << "bob.png" << bobsOnly;
+    QTest::newRow("another name typed after") << false << "new.png"
+                                              << "bob.png" << true << "bob.png" << bobsOnly;
+    QTest::newRow("the edit cancelled") << true << "new.png"
+                                        << "" << false << "bob.png" << bobsOnly;
+}
+
+// A picture chosen in an edit is shown at once, and copied into the photo
+// folder only when the edit is saved under its name; the old photo stays.
+void UpdateTest::savesAnotherPictureChosenForTheEdit()
+{
+    QFETCH(bool, byKeyboard);
+    QFETCH(QString, chosen);
+    QFETCH(QString, typedAfter);
+    QFETCH(bool, saved);
+    QFETCH(QString, profile);
+    QFETCH(QStringList, photos);
+    RunningApp app({contact("Bob", "1", {}, {}, {}, QStringLiteral("bob.png"))});
+    app.folder.writePicture(QStringLiteral("IMG/bob.png"), Qt::green);
+    const bool taken = !chosen.isEmpty() && chosen != u"notes.png";
+    QString picture;
+    if (taken) {
+        picture = app.folder.writePicture("pics/" + chosen, Qt::red);
+    } else if (!chosen.isEmpty()) {
+        picture = app.folder.writePicture("pics/" + chosen, Qt::red);
+        writeFile(picture, "not a picture");
+    }
+    app.fakes.files.nextPaths = {picture};
+    app.click("cmdUpdate");
+    auto* preview = app.find<QLabel>("regPic");
+    if (byKeyboard) {
+        QTest::keySequence(app.window(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    } else {
+        QTest::mouseClick(preview, Qt::LeftButton);
+    }
+    QCOMPARE(app.fakes.files.calls, 1);
+    const QImage shown = preview->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(shown.rect().center()), QColor(taken ? Qt::red : Qt::green));
+    QCOMPARE(app.find<QLineEdit>("Text1")->text(), taken ? chosen : QStringLiteral("bob.png"));
+    QCOMPARE(app.fakes.messages.asked.size(), chosen == u"notes.png" ? 1 : 0);
+    if (!typedAfter.isEmpty()) {
+        auto* photoName = app.find<QLineEdit>("Text1");
+        photoName->selectAll();
+        QTest::keyClicks(photoName, typedAfter);
+    }
+    app.click(saved ? "AeroButton3" : "AeroButton4");
+    app.settle();
+    QCOMPARE(app.folder.stored().value(0).profile, profile);
+    QCOMPARE(QDir(app.folder.path() + "/IMG").entryList(QDir::Files), photos);
+    if (profile != u"bob.png") {
+        QCOMPARE(readFile(app.folder.photoPath(profile)), readFile(picture));
+    }
+}
+
 void UpdateTest::keepsUpdateModeWhenTheSaveFails()
 {
     RunningApp app({contact("Ann", "1")});
     app.click("cmdUpdate");
     app.find<QLineEdit>("txtName")->setText(QStringLiteral("Annabel"));
+    // A picture chosen for the edit is not left in the photo folder.
+    app.fakes.files.nextPaths = {app.folder.writePicture("pics/new.png")};
+    QTest::mouseClick(app.find<QLabel>("regPic"), Qt::LeftButton);
     const auto lock = app.folder.lockForWriting();
     QWidget* before = app.window();
     app.click("AeroButton3");
@@ -336,7 +414,9 @@ void UpdateTest::keepsUpdateModeWhenTheSaveFails()
     QCOMPARE(app.window(), before);
     QVERIFY(inUpdateMode(app));
     QCOMPARE(app.find<QLineEdit>("txtName")->text(), QStringLiteral("Annabel"));
+    QCOMPARE(app.find<QLineEdit>("Text1")->text(), QStringLiteral("new.png"));
     QCOMPARE(app.folder.stored().value(0).name, QStringLiteral("Ann"));
+    QVERIFY(!QFile::exists(app.folder.photoPath("new.png")));
 }
 
 // A value longer than the fields allow (stored by another program) is shown
