@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <optional>
 
 class QDragEnterEvent;
 class QDropEvent;
+class QMimeData;
 class QKeyEvent;
 class QLineEdit;
 class QTimer;
@@ -132,10 +132,10 @@ private:
     void openWebsite();
 
     // The photo box: the register panel's photo step, and an edit's photo
-    std::optional<QPixmap> askForPicture(QString& chosen);
     void choosePhoto();
-    void choosePhotoForEdit();
     void choosePhotoForOpenPanel();
+    void takePhoto(const QString& path);
+    QString droppedPicture(const QMimeData* data) const;
     QPixmap photoPreview(const QString& name) const;
     void previewTypedPhotoName(const QString& name);
     Status storePhotoOfEdit(Contact& edited, StoredPhoto& photo) const;

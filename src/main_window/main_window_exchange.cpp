@@ -1,5 +1,5 @@
 // Import and export from the window: the grid's right-click menu, and vCard
-// or CSV files dropped on the window.
+// or CSV files dropped on the window (a picture dropped there is a photo).
 #include "contacts/contact_store.h"
 #include "data/database.h"
 #include "exchange/book_exchange.h"
@@ -190,15 +190,23 @@ Status MainWindow::exportToFile(const QString& path, std::optional<qint64> onlyC
               : Status::failure(reason);
 }
 
+// Contact files are taken while no panel is open; a picture, while one is
+// (as its photo).
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!isEditing() && !contactFilesOf(event->mimeData()).isEmpty()) {
+    if ((!isEditing() && !contactFilesOf(event->mimeData()).isEmpty()) ||
+        !droppedPicture(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
+    if (const QString picture = droppedPicture(event->mimeData()); !picture.isEmpty()) {
+        event->acceptProposedAction();
+        takePhoto(picture);
+        return;
+    }
     const QStringList files = contactFilesOf(event->mimeData());
     if (files.isEmpty() || isEditing()) {
         return;

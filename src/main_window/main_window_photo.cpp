@@ -1,5 +1,6 @@
 // The photo box beside the register panel and an edit: the register panel's
-// photo step, the edited contact's photo, and another picture chosen for it.
+// photo step, the edited contact's photo, and another picture chosen for it
+// or dropped on the window.
 #include "contacts/contact_store.h"
 #include "contacts/photo_store.h"
 #include "main_window/main_window.h"
@@ -8,65 +9,68 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
 
 namespace norvane {
 
-// Asks for a picture and reads its preview; none when the dialog was
-// cancelled or the file is not a picture, which a box then says.
-std::optional<QPixmap> MainWindow::askForPicture(QString& chosen)
-{
-    chosen = m_services.files->openFile(this);
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    QString reason;
-    const QImage preview = readPreview(chosen, ui.regPic->size(), reason);
-    if (preview.isNull()) {
-        box(tr("%1 is not a picture Norvane can read.\n\n%2")
-                .arg(QFileInfo(chosen).fileName(), reason),
-            BoxIcon::Warning);
-        return std::nullopt;
-    }
-    return QPixmap::fromImage(preview);
-}
-
-// The photo step: choose a picture, preview it, and keep its path and name.
-// A cancelled dialog or a file that is no picture leaves the earlier choice.
+// The photo step of the register panel ("UPLOAD PHOTO"), and the choice of
+// another picture in an edit. A cancelled dialog leaves the earlier choice.
 void MainWindow::choosePhoto()
 {
-    QString chosen;
-    const std::optional<QPixmap> preview = askForPicture(chosen);
-    if (!preview) {
-        return;
+    const QString chosen = m_services.files->openFile(this);
+    if (!chosen.isEmpty()) {
+        takePhoto(chosen);
     }
-    m_chosenPreview = *preview;
-    ui.regPic->setPixmap(m_chosenPreview);
-    m_photoSource = chosen;
-    OneLineInput::setTextAsStored(ui.Text1, QFileInfo(chosen).fileName());
-}
-
-// Another picture for the contact being edited: shown at once, and copied
-// into the photo folder only when the edit is saved under its name.
-void MainWindow::choosePhotoForEdit()
-{
-    QString chosen;
-    const std::optional<QPixmap> preview = askForPicture(chosen);
-    if (!preview) {
-        return;
-    }
-    ui.regPic->setPixmap(*preview);
-    OneLineInput::setTextAsStored(ui.Text1, QFileInfo(chosen).fileName());
-    m_editPhoto = {chosen, ui.Text1->text()};
 }
 
 // A click on the photo box, or Ctrl+O: the open panel's way to a picture.
 void MainWindow::choosePhotoForOpenPanel()
 {
     if (ui.picUPD->isVisible()) {
-        choosePhotoForEdit();
+        choosePhoto();
     } else if (ui.picReg->isVisible()) {
         pressIfReachable(ui.AeroButton5);
     }
+}
+
+// Previews a picture chosen or dropped, and keeps it for the open panel: the
+// register panel keeps its path and name until the window reloads; an edit
+// copies it into the photo folder only when it is saved under its name. A
+// file that is no picture leaves the earlier choice, and a box says why.
+void MainWindow::takePhoto(const QString& path)
+{
+    QString reason;
+    const QImage preview = readPreview(path, ui.regPic->size(), reason);
+    if (preview.isNull()) {
+        box(tr("%1 is not a picture Norvane can read.\n\n%2")
+                .arg(QFileInfo(path).fileName(), reason),
+            BoxIcon::Warning);
+        return;
+    }
+    const QPixmap shown = QPixmap::fromImage(preview);
+    ui.regPic->setPixmap(shown);
+    OneLineInput::setTextAsStored(ui.Text1, QFileInfo(path).fileName());
+    if (ui.picUPD->isVisible()) {
+        m_editPhoto = {path, ui.Text1->text()};
+    } else {
+        m_chosenPreview = shown;
+        m_photoSource = path;
+    }
+}
+
+// The one picture file dragged over the window while a panel is open, by
+// its name's suffix; empty for anything else.
+QString MainWindow::droppedPicture(const QMimeData* data) const
+{
+    const QList<QUrl> urls = data->urls();
+    if (!isEditing() || urls.size() != 1 || !urls.front().isLocalFile()) {
+        return {};
+    }
+    const QString path = urls.front().toLocalFile();
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix) ? path
+                                                                                       : QString();
 }
 
 // The photo box beside an edit shows the photo folder's picture of the

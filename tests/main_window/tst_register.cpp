@@ -227,6 +227,7 @@ void RegisterTest::copiesTheChosenPhoto_data()
     QTest::newRow("UPLOAD PHOTO") << "button";
     QTest::newRow("a click on the photo box") << "click";
     QTest::newRow("Ctrl+O") << "keys";
+    QTest::newRow("a picture dropped on the window") << "drop";
 }
 
 void RegisterTest::copiesTheChosenPhoto()
@@ -243,10 +244,12 @@ void RegisterTest::copiesTheChosenPhoto()
         app.click("AeroButton5");
     } else if (how == u"click") {
         QTest::mouseClick(preview, Qt::LeftButton);
-    } else {
+    } else if (how == u"keys") {
         QTest::keySequence(app.window(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    } else {
+        QVERIFY(app.dropFiles({picture}));
     }
-    QCOMPARE(app.fakes.files.calls, 1);
+    QCOMPARE(app.fakes.files.calls, how == u"drop" ? 0 : 1);
     const QString name = QString::fromUtf8("caf\xC3\xA9 'Ann' photo.png");
     QCOMPARE(app.find<QLineEdit>("Text1")->text(), name);
     QVERIFY(app.find<QLabel>("regPic")->pixmap().toImage() != placeholder.toImage());

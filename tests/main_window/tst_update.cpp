@@ -326,27 +326,41 @@ void UpdateTest::showsThePhotoWhoseNameIsTyped()
 
 void UpdateTest::savesAnotherPictureChosenForTheEdit_data()
 {
-    QTest::addColumn<bool>("byKeyboard");    // Ctrl+O, else a click on the photo box
+    QTest::addColumn<QString>("how");        // a click on the photo box, Ctrl+O, or a drop
     QTest::addColumn<QString>("chosen");     // in pics/; empty for a cancelled dialog
     QTest::addColumn<QString>("typedAfter"); // as the photo name, after choosing
     QTest::addColumn<bool>("saved");         // UPDATE, else CANCEL
     QTest::addColumn<QString>("profile");    // stored afterwards
     QTest::addColumn<QStringList>("photos"); // in IMG/ afterwards
     const QStringList bobsOnly{"bob.png"};
-    QTest::newRow("a click") << false << "new.png"
+    QTest::newRow("a click") << "click"
+                             << "new.png"
                              << "" << true << "new.png" << QStringList{"bob.png", "new.png"};
-    QTest::newRow("Ctrl+O") << true << "new.png"
+    QTest::newRow("Ctrl+O") << "keys"
+                            << "new.png"
                             << "" << true << "new.png" << QStringList{"bob.png", "new.png"};
+    QTest::newRow("a drop on the window")
+        << "drop"
+        << "new.png"
+        << "" << true << "new.png" << QStringList{"bob.png", "new.png"};
     QTest::newRow("a name another photo has")
-        << false << "bob.png"
+        << "click"
+        << "bob.png"
         << "" << true << "bob (2).png" << QStringList{"bob (2).png", "bob.png"};
-    QTest::newRow("not a picture") << false << "notes.png"
+    QTest::newRow("not a picture") << "click"
+                                   << "notes.png"
                                    << "" << true << "bob.png" << bobsOnly;
-    QTest::newRow("the dialog cancelled") << false << ""
+    QTest::newRow("not a picture, dropped") << "drop"
+                                            << "notes.png"
+                                            << "" << true << "bob.png" << bobsOnly;
+    QTest::newRow("the dialog cancelled") << "click"
+                                          << ""
                                           << "" << true << "bob.png" << bobsOnly;
-    QTest::newRow("another name typed after") << false << "new.png"
+    QTest::newRow("another name typed after") << "click"
+                                              << "new.png"
                                               << "bob.png" << true << "bob.png" << bobsOnly;
-    QTest::newRow("the edit cancelled") << true << "new.png"
+    QTest::newRow("the edit cancelled") << "keys"
+                                        << "new.png"
                                         << "" << false << "bob.png" << bobsOnly;
 }
 
@@ -354,7 +368,7 @@ void UpdateTest::savesAnotherPictureChosenForTheEdit_data()
 // folder only when the edit is saved under its name; the old photo stays.
 void UpdateTest::savesAnotherPictureChosenForTheEdit()
 {
-    QFETCH(bool, byKeyboard);
+    QFETCH(QString, how);
     QFETCH(QString, chosen);
     QFETCH(QString, typedAfter);
     QFETCH(bool, saved);
@@ -371,14 +385,19 @@ void UpdateTest::savesAnotherPictureChosenForTheEdit()
         writeFile(picture, "not a picture");
     }
     app.fakes.files.nextPaths = {picture};
-    app.click("cmdUpdate");
     auto* preview = app.find<QLabel>("regPic");
-    if (byKeyboard) {
+    if (how == u"drop") {
+        QVERIFY(!app.dropFiles({picture})); // no panel open: no photo to take it
+        app.click("cmdUpdate");
+        QVERIFY(app.dropFiles({picture}));
+    } else if (how == u"keys") {
+        app.click("cmdUpdate");
         QTest::keySequence(app.window(), QKeySequence(Qt::CTRL | Qt::Key_O));
     } else {
+        app.click("cmdUpdate");
         QTest::mouseClick(preview, Qt::LeftButton);
     }
-    QCOMPARE(app.fakes.files.calls, 1);
+    QCOMPARE(app.fakes.files.calls, how == u"drop" ? 0 : 1);
     const QImage shown = preview->pixmap().toImage();
     QCOMPARE(shown.pixelColor(shown.rect().center()), QColor(taken ? Qt::red : Qt::green));
     QCOMPARE(app.find<QLineEdit>("Text1")->text(), taken ? chosen : QStringLiteral("bob.png"));
