@@ -376,12 +376,10 @@ void UpdateTest::savesAnotherPictureChosenForTheEdit()
     QFETCH(QStringList, photos);
     RunningApp app({contact("Bob", "1", {}, {}, {}, QStringLiteral("bob.png"))});
     app.folder.writePicture(QStringLiteral("IMG/bob.png"), Qt::green);
+    const QString picture =
+        chosen.isEmpty() ? QString() : app.folder.writePicture("pics/" + chosen, Qt::red);
     const bool taken = !chosen.isEmpty() && chosen != u"notes.png";
-    QString picture;
-    if (taken) {
-        picture = app.folder.writePicture("pics/" + chosen, Qt::red);
-    } else if (!chosen.isEmpty()) {
-        picture = app.folder.writePicture("pics/" + chosen, Qt::red);
+    if (!chosen.isEmpty() && !taken) {
         writeFile(picture, "not a picture");
     }
     app.fakes.files.nextPaths = {picture};
