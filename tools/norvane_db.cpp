@@ -4,6 +4,7 @@
 #include "norvane_db.h"
 
 #include "contacts/contact_store.h"
+#include "contacts/photo_store.h"
 #include "data/connection_text.h"
 #include "data/contact_sql.h"
 #include "data/database.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,8 +107,10 @@ const char* kUsage =
     "                          table) and the photo folder DIR/IMG/; an existing\n"
     "                          database is never touched\n"
     "  norvane-db check DIR    open DIR/dbVesk.mdb with the password, run an\n"
-    "                          integrity check and print the number of contacts\n"
-    "                          and whether Norvane changes the contact table\n"
+    "                          integrity check and print the number of contacts,\n"
+    "                          whether Norvane changes the contact table, and\n"
+    "                          the photos in DIR/IMG/ that no contact names and\n"
+    "                          the photo names with no file there\n"
     "  norvane-db index DIR    give a book made by an older Norvane the index\n"
     "                          that lets a removal find a photo's other users\n"
     "                          without reading every contact\n"
@@ -166,6 +170,71 @@ int create(const QString& folder)
     return 0;
 }
 
+// A count, and the first few names after it: "2 (a.png, b.png)".
+QString countAndNames(QStringList names)
+{
+    constexpr qsizetype kNamesShown = 10;
+    names.sort();
+    QString line = QString::number(names.size());
+    if (!names.isEmpty()) {
+        line += QStringLiteral(" (") + names.first(std::min(names.size(), kNamesShown)).join(u", ");
+        if (names.size() > kNamesShown) {
+            line += QStringLiteral(", and %1 more").arg(names.size() - kNamesShown);
+        }
+        line += u')';
+    }
+    return line;
+}
+
+// The photo folder against the photo names the contacts hold: files no
+// contact names (left when an edit gave a contact another picture, or put
+// there by hand) and names with no file. Nothing is deleted. A table
+// whose photo names cannot be read (another program's) is said so.
+void reportPhotos(Database& db, const QString& folder)
+{
+    QString reason;
+    Statement names = db.prepare("SELECT DISTINCT PROFILE FROM tblYou WHERE PROFILE <> ''", reason);
+    if (!names.isValid()) {
+        std::printf("photos: not checked: %s\n", qPrintable(reason));
+        return;
+    }
+    const QDir photos(photoFolder(folder));
+    // Where the file system ignores letter case, so does a photo name.
+    const Qt::CaseSensitivity letterCase =
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+        Qt::CaseInsensitive;
+#else
+        Qt::CaseSensitive;
+#endif
+    const auto key = [letterCase](const QString& name) {
+        return letterCase == Qt::CaseSensitive ? name : name.toCaseFolded();
+    };
+    QSet<QString> named;
+    QStringList missing;
+    bool done = false;
+    while (names.next(done)) {
+        const QString name = names.text(0);
+        named.insert(key(name));
+        if (!isPlainPhotoName(name) || !QFileInfo(photos.filePath(name)).isFile()) {
+            missing.append(name);
+        }
+    }
+    if (!done) {
+        std::printf("photos: not checked: %s\n", qPrintable(db.lastError()));
+        return;
+    }
+    const QStringList files = photos.entryList(QDir::Files);
+    QStringList unused;
+    for (const QString& file : files) {
+        if (!named.contains(key(file))) {
+            unused.append(file);
+        }
+    }
+    std::printf("photos: %lld in IMG/\nunused photos: %s\nmissing photos: %s\n",
+                static_cast<long long>(files.size()), qPrintable(countAndNames(unused)),
+                qPrintable(countAndNames(missing)));
+}
+
 int check(const QString& folder)
 {
     QString password;
@@ -189,6 +258,7 @@ int check(const QString& folder)
                 static_cast<long long>(count.integer(0)),
                 qPrintable(writable.ok() ? QStringLiteral("taken")
                                          : QStringLiteral("refused: ") + writable.reason()));
+    reportPhotos(*db, folder);
     return verdict == QLatin1String("ok") ? 0 : 1;
 }
 

@@ -33,6 +33,23 @@ out=$("$tool" check "$dir/app") || fail "check failed"
 grep -q 'integrity: ok' <<<"$out" || fail "no integrity verdict: $out"
 grep -q 'contacts: 0' <<<"$out" || fail "no contact count: $out"
 grep -q '^changes: taken$' <<<"$out" || fail "no word on changes: $out"
+grep -qxF 'unused photos: 0' <<<"$out" || fail "no word on unused photos: $out"
+
+# check names the photos no contact names (the first ten) and the names with no file.
+"$tool" create "$dir/photos" >/dev/null || fail "create failed"
+printf "PRAGMA key = '\u00A5\u00B6\u00A2\u00DE\u00BF\u00F0\u00A7';\nPRAGMA cipher_page_size = 4096;\n%s\n" \
+    "INSERT INTO tblYou (NAME, CONTACT, PROFILE) VALUES ('Ann', '1', 'ann.png'), ('Bob', '2',
+    'gone.png'), ('Cy', '3', ''), ('Di', '4', 'ann.png'), ('Ed', '5', '../out.png');" |
+    sqlcipher "$dir/photos/dbVesk.mdb"
+touch "$dir/photos/IMG/ann.png" "$dir/photos/out.png"
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do touch "$dir/photos/IMG/u$i.png"; done
+out=$("$tool" check "$dir/photos") || fail "check with photos failed: $out"
+unused="unused photos: 12 (u01.png, u02.png, u03.png, u04.png, u05.png, u06.png, u07.png,"
+unused+=" u08.png, u09.png, u10.png, and 2 more)"
+for line in "photos: 13 in IMG/" "$unused" "missing photos: 2 (../out.png, gone.png)"; do
+    grep -qxF "$line" <<<"$out" || fail "check did not say \"$line\": $out"
+done
+[ "$(ls "$dir/photos/IMG" | wc -l)" = 13 ] || fail "check touched the photo folder"
 # Tables made by another program that Norvane does not change are named so:
 # a folder, the table's columns, and what check must say of them.
 check_refused() {
