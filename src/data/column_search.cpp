@@ -471,7 +471,7 @@ void digitsOfNumber(QByteArrayView value, QByteArray& digits)
     if (!ascii) {
         for (const QChar c : QString::fromUtf8(value)) {
             if (c.isDigit()) {
-                digits.append(static_cast<char>('0' + c.digitValue()));
+                digits.append(static_cast<char>(unifiedDigit(c.unicode())));
             } else if (isLineBreak(c)) {
                 endLineOfDigits(digits);
             }

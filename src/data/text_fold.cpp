@@ -26,18 +26,21 @@ bool hasUpperAscii(const QString& text)
     return false;
 }
 
-// A digit of another script (Arabic-Indic, Persian, Devanagari...) is the
-// digit 0 to 9 it stands for, as the number fields keep it.
+// Digits of the basic plane made 0 to 9, in place; those outside it fold
+// to 0 to 9 by decomposition or are left as they are, as foldForSearch does.
 void unifyDigits(QString& text)
 {
     for (QChar& c : text) {
-        if (c.unicode() >= 0x80 && c.isDigit()) {
-            c = QChar(static_cast<char16_t>(u'0' + c.digitValue()));
-        }
+        c = QChar(static_cast<char16_t>(unifiedDigit(c.unicode())));
     }
 }
 
 } // namespace
+
+char32_t unifiedDigit(char32_t c)
+{
+    return c >= 0x80 && QChar::isDigit(c) ? U'0' + static_cast<char32_t>(QChar::digitValue(c)) : c;
+}
 
 QString foldForSearch(const QString& text)
 {

@@ -13,6 +13,11 @@ namespace norvane {
 // A text made only of accents keeps them, so it is still a search for something.
 QString foldForSearch(const QString& text);
 
+// The digit 0 to 9 that a decimal digit of any script stands for (U+0663
+// ARABIC-INDIC DIGIT THREE is '3'); any other character as it is. Numbers are
+// kept, and searched, in 0 to 9.
+char32_t unifiedDigit(char32_t c);
+
 // Folds many texts exactly as foldForSearch does, at a fraction of its cost:
 // what each character of the basic plane folds to is worked out once and
 // remembered. A text those pieces cannot fold exactly (one with a character

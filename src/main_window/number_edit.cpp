@@ -1,6 +1,7 @@
 #include "main_window/number_edit.h"
 
 #include "contacts/digit_filter.h"
+#include "data/text_fold.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -28,12 +29,8 @@ QString NumberEdit::withAsciiDigits(const QString& text)
     QString ascii;
     ascii.reserve(text.size());
     for (const uint point : text.toUcs4()) {
-        const char32_t character = point;
-        if (character >= 128 && QChar::isDigit(character)) {
-            ascii.append(QLatin1Char(static_cast<char>('0' + QChar::digitValue(character))));
-        } else {
-            ascii.append(QString::fromUcs4(&character, 1));
-        }
+        const char32_t character = norvane::unifiedDigit(point);
+        ascii.append(QString::fromUcs4(&character, 1));
     }
     return ascii;
 }
