@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <cstdio>
@@ -92,23 +94,63 @@ public:
     }
 };
 
+// Where a file dialog opens: the folder a file of its kind was last chosen
+// in during this run, else the user's own folder for such files, else home.
+// Never the working directory: started from a file manager, that is the
+// application folder, where the book and the photos in use would be one
+// rename away in the dialog.
+class DialogFolder
+{
+public:
+    explicit DialogFolder(QStandardPaths::StandardLocation usual) : m_usual(usual) {}
+
+    QString start() const
+    {
+        if (!m_last.isEmpty() && QFileInfo(m_last).isDir()) {
+            return m_last;
+        }
+        const QString usual = QStandardPaths::writableLocation(m_usual);
+        return !usual.isEmpty() && QFileInfo(usual).isDir() ? usual : QDir::homePath();
+    }
+
+    void chosen(const QString& path)
+    {
+        if (!path.isEmpty()) {
+            m_last = QFileInfo(path).absolutePath();
+        }
+    }
+
+private:
+    QStandardPaths::StandardLocation m_usual;
+    QString m_last;
+};
+
+// The dialogs that open files only read: their own rename, delete and new
+// folder stay out of reach, so that choosing a file changes no file.
 class QtFileDialog final : public FileDialogService
 {
 public:
     QString openFile(QWidget* parent) override
     {
-        return QFileDialog::getOpenFileName(
-            parent, QCoreApplication::translate("FileDialog", "Choose a photo"), QString(),
-            QCoreApplication::translate(
-                "FileDialog", "Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)"));
+        const QString path = QFileDialog::getOpenFileName(
+            parent, QCoreApplication::translate("FileDialog", "Choose a photo"), m_photos.start(),
+            QCoreApplication::translate("FileDialog",
+                                        "Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)"),
+            nullptr, QFileDialog::ReadOnly);
+        m_photos.chosen(path);
+        return path;
     }
 
     QStringList openContactFiles(QWidget* parent) override
     {
-        return QFileDialog::getOpenFileNames(
-            parent, QCoreApplication::translate("FileDialog", "Import contacts"), QString(),
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            parent, QCoreApplication::translate("FileDialog", "Import contacts"),
+            m_contactFiles.start(),
             QCoreApplication::translate(
-                "FileDialog", "Contacts (*.vcf *.vcard *.csv *.tsv *.tab);;All files (*)"));
+                "FileDialog", "Contacts (*.vcf *.vcard *.csv *.tsv *.tab);;All files (*)"),
+            nullptr, QFileDialog::ReadOnly);
+        m_contactFiles.chosen(paths.value(0));
+        return paths;
     }
 
     // The export's format follows the name's suffix. A name typed without
@@ -122,8 +164,10 @@ public:
         const QString vcard = QCoreApplication::translate("FileDialog", "vCard (*.vcf)");
         const QString csv = QCoreApplication::translate("FileDialog", "CSV (*.csv)");
         QString type;
-        QString path = QFileDialog::getSaveFileName(parent, title, suggestedName,
-                                                    vcard + QStringLiteral(";;") + csv, &type);
+        QString path = QFileDialog::getSaveFileName(
+            parent, title, QDir(m_contactFiles.start()).filePath(suggestedName),
+            vcard + QStringLiteral(";;") + csv, &type);
+        m_contactFiles.chosen(path);
         if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) {
             return path;
         }
@@ -141,6 +185,12 @@ public:
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? path : QString();
     }
+
+private:
+    DialogFolder m_photos{QStandardPaths::PicturesLocation};
+    // Imports and exports share one: a file is often exported and imported
+    // in the same place.
+    DialogFolder m_contactFiles{QStandardPaths::HomeLocation};
 };
 
 class QtPassphrase final : public PassphraseService

@@ -35,6 +35,20 @@ QString writeCards(const RunningApp& app, const QString& name, const QByteArray&
     return path;
 }
 
+// Makes folder the user's home (and the place of their Pictures) until the
+// guard goes.
+auto homeAt(const QString& folder)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(folder));
+    qunsetenv("XDG_CONFIG_HOME"); // where a user's own Pictures folder would be named
+    return qScopeGuard([home, config] {
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+    });
+}
+
 const QByteArray kTwoCardsAndABrokenOne =
     "BEGIN:VCARD\nVERSION:3.0\nFN:Cara Bell\nTEL:0131 496 0000\nEND:VCARD\n"
     "BEGIN:VCARD\nVERSION:3.0\nFN:Dev Rao\nEMAIL:dev@example.org\nEND:VCARD\n"
@@ -59,6 +73,7 @@ private slots:
     void refusesToExportAContactRemovedElsewhere();
     void aNameWithoutSuffixTakesTheTypeChosen_data();
     void aNameWithoutSuffixTakesTheTypeChosen();
+    void dialogsOpenWhereSuchFilesWereLastChosen();
 };
 
 void ExchangeWindowTest::theGridMenuOffersImportAndExport()
@@ -312,10 +327,9 @@ void ExchangeWindowTest::aNameWithoutSuffixTakesTheTypeChosen()
     QFETCH(int, answer);
     QFETCH(QString, chosen);
     const QTemporaryDir folder;
-    const auto backHome = qScopeGuard([home = QDir::currentPath()] { QDir::setCurrent(home); });
-    QDir::setCurrent(folder.path()); // where the dialog starts
+    const auto homeBack = homeAt(folder.path()); // where the dialog starts
     if (!existing.isEmpty()) {
-        writeFile(existing, "kept");
+        writeFile(QDir(folder.path()).filePath(existing), "kept");
     }
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -344,6 +358,79 @@ void ExchangeWindowTest::aNameWithoutSuffixTakesTheTypeChosen()
     QCOMPARE(asked, answer == QMessageBox::NoButton
                         ? QStringList()
                         : QStringList{existing + " already exists.\nDo you want to replace it?"});
+}
+
+// The real dialogs, as a user meets them: each opens where a file of its
+// kind was last chosen, else in the user's folder for such files, never in
+// the working directory (the application folder, when Norvane is started
+// from a file manager). The two that open files only read: their own rename,
+// delete and new folder are out of reach there.
+void ExchangeWindowTest::dialogsOpenWhereSuchFilesWereLastChosen()
+{
+    const QTemporaryDir home;
+    const auto homeBack = homeAt(home.path());
+    const QDir at(home.path());
+    for (const char* folder : {"app", "Pictures", "trip", "cards"}) {
+        QVERIFY(at.mkpath(QLatin1String(folder)));
+    }
+    writeFile(at.filePath("trip/beach.png"), "picture");
+    writeFile(at.filePath("cards/friends.vcf"), kTwoCardsAndABrokenOne);
+    const auto workBack = qScopeGuard([work = QDir::currentPath()] { QDir::setCurrent(work); });
+    QDir::setCurrent(at.filePath("app"));
+    FileDialogService& files = *productionServices().files;
+
+    struct Step
+    {
+        const char* dialog;
+        const char* removedBefore; // a folder gone before the dialog opens
+        const char* opensIn;
+        const char* chosen; // nothing: cancelled
+    };
+    const Step steps[] = {
+        {"photo", "", "Pictures", ""},
+        {"photo", "", "Pictures", "trip/beach.png"},
+        {"photo", "", "trip", ""},
+        {"import", "", "", "cards/friends.vcf"},
+        {"export", "", "cards", "cards/all.vcf"},
+        {"photo", "", "trip", ""},
+        {"photo", "trip", "Pictures", ""},
+        {"photo", "Pictures", "", ""},
+        {"import", "", "cards", ""},
+    };
+    for (const Step& step : steps) {
+        const QString dialog = QLatin1String(step.dialog);
+        if (*step.removedBefore) {
+            QVERIFY(QDir(at.filePath(QLatin1String(step.removedBefore))).removeRecursively());
+        }
+        const QString chosen = *step.chosen ? at.filePath(QLatin1String(step.chosen)) : QString();
+        QString openedIn;
+        bool readOnly = false;
+        QString nameFilledIn;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            openedIn = shown->directory().absolutePath();
+            readOnly = shown->testOption(QFileDialog::ReadOnly);
+            nameFilledIn = shown->selectedFiles().value(0);
+            if (chosen.isEmpty()) {
+                shown->reject();
+            } else {
+                auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(chosen);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        const QString given = dialog == u"photo"    ? files.openFile(nullptr)
+                              : dialog == u"import" ? files.openContactFiles(nullptr).value(0)
+                                                    : files.saveContactsFile(nullptr, "all.vcf");
+        const QString where = QDir::cleanPath(at.filePath(QLatin1String(step.opensIn)));
+        QCOMPARE(QString(dialog + u' ' + openedIn), QString(dialog + u' ' + where));
+        QCOMPARE(readOnly, dialog != u"export");
+        if (dialog == u"export") {
+            QCOMPARE(nameFilledIn, QDir(where).filePath("all.vcf"));
+        }
+        QCOMPARE(given, chosen);
+    }
 }
 
 #include "tst_exchange_window.moc"
