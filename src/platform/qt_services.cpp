@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -125,6 +126,21 @@ private:
     QString m_last;
 };
 
+// The photo dialog's list of pictures: the common kinds of photo that this
+// Qt reads (WebP and TIFF come with its image formats plugins).
+QString pictureFilter()
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const char* suffix : {"jpg", "jpeg", "png", "webp", "bmp", "gif", "tif", "tiff"}) {
+        if (readable.contains(suffix)) {
+            patterns.append(QStringLiteral("*.") + QLatin1String(suffix));
+        }
+    }
+    return QCoreApplication::translate("FileDialog", "Pictures (%1);;All files (*)")
+        .arg(patterns.join(u' '));
+}
+
 // The dialogs that open files only read: their own rename, delete and new
 // folder stay out of reach, so that choosing a file changes no file.
 class QtFileDialog final : public FileDialogService
@@ -134,9 +150,7 @@ public:
     {
         const QString path = QFileDialog::getOpenFileName(
             parent, QCoreApplication::translate("FileDialog", "Choose a photo"), m_photos.start(),
-            QCoreApplication::translate("FileDialog",
-                                        "Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)"),
-            nullptr, QFileDialog::ReadOnly);
+            pictureFilter(), nullptr, QFileDialog::ReadOnly);
         m_photos.chosen(path);
         return path;
     }

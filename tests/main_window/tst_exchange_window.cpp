@@ -406,12 +406,14 @@ void ExchangeWindowTest::dialogsOpenWhereSuchFilesWereLastChosen()
         QString openedIn;
         bool readOnly = false;
         QString nameFilledIn;
+        QString pictures;
         QTimer::singleShot(0, [&] {
             auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(shown);
             openedIn = shown->directory().absolutePath();
             readOnly = shown->testOption(QFileDialog::ReadOnly);
             nameFilledIn = shown->selectedFiles().value(0);
+            pictures = shown->nameFilters().value(0);
             if (chosen.isEmpty()) {
                 shown->reject();
             } else {
@@ -426,6 +428,9 @@ void ExchangeWindowTest::dialogsOpenWhereSuchFilesWereLastChosen()
         const QString where = QDir::cleanPath(at.filePath(QLatin1String(step.opensIn)));
         QCOMPARE(QString(dialog + u' ' + openedIn), QString(dialog + u' ' + where));
         QCOMPARE(readOnly, dialog != u"export");
+        if (dialog == u"photo") { // pictures as saved from the web and by scanners too
+            QVERIFY(pictures.contains("*.webp") && pictures.contains("*.tiff"));
+        }
         if (dialog == u"export") {
             QCOMPARE(nameFilledIn, QDir(where).filePath("all.vcf"));
         }

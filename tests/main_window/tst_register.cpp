@@ -224,18 +224,25 @@ void RegisterTest::showsTheWholeTableAfterRegisteringDuringASearch()
 void RegisterTest::copiesTheChosenPhoto_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("UPLOAD PHOTO") << "button";
-    QTest::newRow("a click on the photo box") << "click";
-    QTest::newRow("Ctrl+O") << "keys";
-    QTest::newRow("a picture dropped on the window") << "drop";
+    QTest::addColumn<QString>("name");
+    const QString png = QString::fromUtf8("caf\xC3\xA9 'Ann' photo.png");
+    QTest::newRow("UPLOAD PHOTO") << "button" << png;
+    QTest::newRow("a click on the photo box") << "click" << png;
+    QTest::newRow("Ctrl+O") << "keys" << png;
+    QTest::newRow("a picture dropped on the window") << "drop" << png;
+    // As pictures saved from the web come.
+    QTest::newRow("a WebP picture chosen") << "button"
+                                           << "Ann.webp";
+    QTest::newRow("a WebP picture dropped") << "drop"
+                                            << "Ann.webp";
 }
 
 void RegisterTest::copiesTheChosenPhoto()
 {
     QFETCH(QString, how);
+    QFETCH(QString, name);
     RunningApp app;
-    const QString picture =
-        app.folder.writePicture(QString::fromUtf8("pics/caf\xC3\xA9 'Ann' photo.png"));
+    const QString picture = app.folder.writePicture("pics/" + name);
     app.fakes.files.nextPaths = {picture};
     fillRegisterPanel(app, contact("Ann", "1"));
     auto* preview = app.find<QLabel>("regPic");
@@ -250,7 +257,6 @@ void RegisterTest::copiesTheChosenPhoto()
         QVERIFY(app.dropFiles({picture}));
     }
     QCOMPARE(app.fakes.files.calls, how == u"drop" ? 0 : 1);
-    const QString name = QString::fromUtf8("caf\xC3\xA9 'Ann' photo.png");
     QCOMPARE(app.find<QLineEdit>("Text1")->text(), name);
     QVERIFY(app.find<QLabel>("regPic")->pixmap().toImage() != placeholder.toImage());
     app.click("AeroButton1");

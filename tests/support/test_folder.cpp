@@ -7,6 +7,7 @@
 #include "data/record_set.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -94,7 +95,10 @@ QString TestFolder::writePicture(const QString& file, const QColor& colour) cons
     image.fill(colour);
     const QString full = QDir::isAbsolutePath(file) ? file : QDir(path()).filePath(file);
     QDir().mkpath(QFileInfo(full).absolutePath());
-    if (!image.save(full, "PNG")) {
+    // A WebP picture by that suffix (as pictures saved from the web come);
+    // PNG under any other name.
+    const bool webp = QFileInfo(full).suffix().compare(u"webp", Qt::CaseInsensitive) == 0;
+    if (!image.save(full, webp ? "WEBP" : "PNG")) {
         qFatal("cannot write a test picture");
     }
     return full;
