@@ -107,11 +107,11 @@ public:
 
     QString start() const
     {
-        if (!m_last.isEmpty() && QFileInfo(m_last).isDir()) {
+        if (QFileInfo(m_last).isDir()) {
             return m_last;
         }
         const QString usual = QStandardPaths::writableLocation(m_usual);
-        return !usual.isEmpty() && QFileInfo(usual).isDir() ? usual : QDir::homePath();
+        return QFileInfo(usual).isDir() ? usual : QDir::homePath();
     }
 
     void chosen(const QString& path)
