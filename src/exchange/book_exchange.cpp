@@ -206,9 +206,9 @@ class Importer
 {
 public:
     Importer(Database& db, QString photoFolder, ImportReport& report,
-             const ImportProgress& progress, qint64 totalBytes)
+             const ImportProgress& progress, qint64 totalBytes, bool keepKnown)
         : m_db(db), m_photoFolder(std::move(photoFolder)), m_report(report), m_progress(progress),
-          m_totalBytes(totalBytes)
+          m_totalBytes(totalBytes), m_keepKnown(keepKnown)
     {
     }
 
@@ -242,6 +242,7 @@ private:
     ImportReport& m_report;
     const ImportProgress& m_progress;
     qint64 m_totalBytes = 0;
+    bool m_keepKnown = false;     // a card whose UID the book knows is skipped
     qint64 m_bytesBefore = 0;     // of the files already imported
     QString m_path;               // of the file being imported
     QString m_readPath;           // what is read of it: the file, or a readable copy
@@ -355,6 +356,19 @@ Status Importer::add(const FedCard& fed)
 {
     const CardContact& card = *fed.mapped;
     const CardDigests digests = fed.digests ? *fed.digests : cardDigests(fed.utf8, fed.uidUtf8);
+    // The first card of a UID in this import stands for the contact of that
+    // UID. A later card of the same UID (some programs give two contacts
+    // one) is a contact of its own, under a UID made here, rather than
+    // taking the place of the first.
+    const bool ownUid = !card.uid.isEmpty() && !m_uidsTaken.contains(digests.uidKey);
+    if (ownUid) {
+        m_uidsTaken.insert(digests.uidKey);
+    }
+    const auto known = ownUid ? m_idByUid.constFind(digests.uidKey) : m_idByUid.cend();
+    if (known != m_idByUid.cend() && m_keepKnown) {
+        ++m_report.skipped; // before its photo is written: nothing of it is taken
+        return Status::success();
+    }
     // The contact as mapped, unless its photo is stored under a name: the
     // texts are bound where the feed made them in UTF-8, never copied.
     std::optional<Contact> withPhoto;
@@ -367,16 +381,7 @@ Status Importer::add(const FedCard& fed)
         key = contactDigest(ContactUtf8(*withPhoto));
     }
     const Contact& contact = withPhoto ? *withPhoto : card.contact;
-    // The first card of a UID in this import stands for the contact of that
-    // UID. A later card of the same UID (some programs give two contacts
-    // one) is a contact of its own, under a UID made here, rather than
-    // taking the place of the first.
-    const bool ownUid = !card.uid.isEmpty() && !m_uidsTaken.contains(digests.uidKey);
-    if (ownUid) {
-        m_uidsTaken.insert(digests.uidKey);
-    }
-    if (const auto known = ownUid ? m_idByUid.constFind(digests.uidKey) : m_idByUid.cend();
-        known != m_idByUid.cend()) {
+    if (known != m_idByUid.cend()) {
         m_selectContact.reset();
         m_selectContact.bind(1, *known);
         bool done = false;
@@ -399,6 +404,9 @@ Status Importer::add(const FedCard& fed)
             return written;
         }
         m_keys.insert(key);
+        if (m_report.updatedNames.size() < kUpdatedNamesKept) {
+            m_report.updatedNames.append(contact.name);
+        }
         ++m_report.updated;
         return Status::success();
     }
@@ -748,8 +756,13 @@ Status ensureCardTable(Database& db)
         "BEGIN DELETE FROM tblCard WHERE ID = old.ID; END;");
 }
 
-Status importFiles(Database& db, const QString& photoFolder, const QStringList& files,
-                   ImportReport& report, const ImportProgress& progress)
+namespace {
+
+// One run of an import in its transaction. With a question, a run that would
+// update contacts asks before it commits; declined, it writes nothing.
+Status importOnce(Database& db, const QString& photoFolder, const QStringList& files,
+                  ImportReport& report, const ImportProgress& progress,
+                  const ReplaceQuestion& askToReplace, bool keepKnown, bool& declined)
 {
     report = ImportReport();
     qint64 totalBytes = 0;
@@ -760,7 +773,7 @@ Status importFiles(Database& db, const QString& photoFolder, const QStringList& 
     if (Status begun = db.execute("BEGIN IMMEDIATE"); !begun.ok()) {
         return begun;
     }
-    Importer importer(db, photoFolder, report, progress, totalBytes);
+    Importer importer(db, photoFolder, report, progress, totalBytes, keepKnown);
     Status status = ensureCardTable(db);
     if (status.ok()) {
         status = importer.prepare();
@@ -768,10 +781,11 @@ Status importFiles(Database& db, const QString& photoFolder, const QStringList& 
     for (qsizetype i = 0; status.ok() && i < files.size(); ++i) {
         status = importer.importFile(files[i]);
     }
-    if (status.ok()) {
+    declined = status.ok() && askToReplace && report.updated > 0 && !askToReplace(report);
+    if (status.ok() && !declined) {
         status = db.execute("COMMIT");
     }
-    if (!status.ok()) {
+    if (!status.ok() || declined) {
         db.execute("ROLLBACK");
         importer.removeWrittenPhotos();
         const bool cancelled = report.cancelled;
@@ -779,6 +793,20 @@ Status importFiles(Database& db, const QString& photoFolder, const QStringList& 
         report.cancelled = cancelled;
     }
     return status;
+}
+
+} // namespace
+
+Status importFiles(Database& db, const QString& photoFolder, const QStringList& files,
+                   ImportReport& report, const ImportProgress& progress,
+                   const ReplaceQuestion& askToReplace)
+{
+    bool declined = false;
+    const Status status =
+        importOnce(db, photoFolder, files, report, progress, askToReplace, false, declined);
+    // The contacts the user keeps: the files again, their cards passed over.
+    return declined ? importOnce(db, photoFolder, files, report, progress, {}, true, declined)
+                    : status;
 }
 
 namespace {

@@ -25,12 +25,22 @@ struct ImportReport
     int skipped = 0;
     int refusedFiles = 0;
     QStringList problems;
+    // The names of the first contacts updated (kUpdatedNamesKept at most).
+    QStringList updatedNames;
     bool cancelled = false; // the progress callback said stop: nothing was written
 };
+
+constexpr int kUpdatedNamesKept = 10;
 
 // Told how far an import has read (bytes of all its files); returning false
 // cancels it, and then nothing is written.
 using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Asked before an import writes anything when it would give contacts of the
+// book other values (cards whose UID the book knows): the report so far
+// tells how many and the first names. True replaces them; false keeps them
+// as they are, the other cards imported.
+using ReplaceQuestion = std::function<bool(const ImportReport& wouldUpdate)>;
 
 // Adds the table that keeps each imported card whole, and the trigger that
 // removes a card with its contact, when the book has them not yet.
@@ -39,8 +49,10 @@ Status ensureCardTable(Database& db);
 // Imports vCard (2.1, 3.0, 4.0) and CSV files, told apart by their content,
 // in one transaction: every accepted card lands or none does. Inline photos
 // are written into the photo folder (and removed again if the import fails).
+// Without a question, a card whose UID the book knows updates its contact.
 Status importFiles(Database& db, const QString& photoFolder, const QStringList& files,
-                   ImportReport& report, const ImportProgress& progress = {});
+                   ImportReport& report, const ImportProgress& progress = {},
+                   const ReplaceQuestion& askToReplace = {});
 
 enum class ExportFormat { VCard4, VCard3, Csv };
 

@@ -56,6 +56,22 @@ QStringList contactFilesOf(const QMimeData* data)
     return files;
 }
 
+// The question before an import gives contacts of the book other values
+// (an older export imported again would undo the edits made since).
+QString replaceQuestion(const ImportReport& wouldUpdate)
+{
+    QString names = wouldUpdate.updatedNames.join(QStringLiteral(", "));
+    if (const int more = wouldUpdate.updated - static_cast<int>(wouldUpdate.updatedNames.size());
+        more > 0) {
+        names += MainWindow::tr(" and %n more", "", more);
+    }
+    return MainWindow::tr("%n contact(s) of the book would take other values from the import: "
+                          "%1.\n\nReplace their values? No keeps them as they are and imports "
+                          "the other contacts.",
+                          "", wouldUpdate.updated)
+        .arg(names);
+}
+
 } // namespace
 
 void MainWindow::setupExchange()
@@ -114,10 +130,15 @@ void MainWindow::importContactFiles(const QStringList& files)
         }
         return !progress.wasCanceled();
     };
+    const ReplaceQuestion askToReplace = [this, &progress](const ImportReport& wouldUpdate) {
+        progress.reset();
+        return box(replaceQuestion(wouldUpdate), BoxIcon::Question, BoxButtons::YesNoDefaultNo) ==
+               BoxAnswer::Yes;
+    };
     ImportReport report;
-    const Status imported =
-        db ? importFiles(*db, photoFolder(m_services.folder->path()), files, report, followProgress)
-           : Status::failure(reason);
+    const Status imported = db ? importFiles(*db, photoFolder(m_services.folder->path()), files,
+                                             report, followProgress, askToReplace)
+                               : Status::failure(reason);
     progress.reset();
     if (report.cancelled) {
         box(tr("The import was cancelled; nothing was written."), BoxIcon::Information);

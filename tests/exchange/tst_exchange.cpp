@@ -32,14 +32,15 @@ std::unique_ptr<Database> openBook(const TestFolder& folder)
 }
 
 // Imports the bytes as one file of the folder.
-ImportReport importBytes(const TestFolder& folder, const QByteArray& bytes, bool* ok = nullptr)
+ImportReport importBytes(const TestFolder& folder, const QByteArray& bytes, bool* ok = nullptr,
+                         const ReplaceQuestion& askToReplace = {})
 {
     const QString file = QDir(folder.path()).filePath(QStringLiteral("input"));
     writeFile(file, bytes);
     ImportReport report;
     const auto db = openBook(folder);
-    const Status imported =
-        importFiles(*db, QDir(folder.path()).filePath(QStringLiteral("IMG")), {file}, report);
+    const Status imported = importFiles(*db, QDir(folder.path()).filePath(QStringLiteral("IMG")),
+                                        {file}, report, {}, askToReplace);
     if (ok) {
         *ok = imported.ok();
     }
@@ -110,6 +111,8 @@ private slots:
     void exportsWhatNorvaneDoesNotShow();
     void reimportChangesNothingAndARemovalTakesTheCard();
     void takesTwoCardsOfOneUidAsTwoContacts();
+    void asksBeforeGivingContactsOtherValues_data();
+    void asksBeforeGivingContactsOtherValues();
     void readsEachColumnByNameWhateverTheTablesOrder_data();
     void readsEachColumnByNameWhateverTheTablesOrder();
     void importsNothingIntoATableNotKeyedByItsId();
@@ -674,6 +677,55 @@ void ExchangeTest::reimportChangesNothingAndARemovalTakesTheCard()
     bool done = false;
     QVERIFY(cards.next(done));
     QCOMPARE(cards.integer(0), 1);
+}
+
+void ExchangeTest::asksBeforeGivingContactsOtherValues_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("photos");
+    QTest::newRow("replaced") << true << QStringList({"Ann||1||", "Bob||2||", "Cy||3||"}) << 2;
+    QTest::newRow("kept") << false << QStringList({"Ann||1||", "Bob||29||", "Cy||3||"}) << 1;
+}
+
+// Asked before cards give contacts of the book other values: kept, such a
+// card is passed over whole, its photo not written (the user took Ann's
+// away), and the other cards are imported; nothing of the declined run stays.
+void ExchangeTest::asksBeforeGivingContactsOtherValues()
+{
+    QFETCH(bool, replace);
+    QFETCH(QStringList, after);
+    QFETCH(int, photos);
+    TestFolder folder;
+    const QByteArray older = "BEGIN:VCARD\nVERSION:3.0\nUID:a\nFN:Ann\nTEL:1\nPHOTO;ENCODING=b;"
+                             "TYPE=PNG:" +
+                             pngBase64Folded() +
+                             "\nEND:VCARD\n"
+                             "BEGIN:VCARD\nVERSION:3.0\nUID:b\nFN:Bob\nTEL:2\nEND:VCARD\n";
+    QCOMPARE(importBytes(folder, older).imported, 2);
+    const QString annsPhoto = folder.stored().first().profile;
+    QVERIFY(openBook(folder)
+                ->execute("UPDATE tblYou SET PROFILE = '' WHERE NAME = 'Ann';"
+                          "UPDATE tblYou SET CONTACT = '29' WHERE NAME = 'Bob'")
+                .ok());
+    QVERIFY(QFile::remove(folder.photoPath(annsPhoto)));
+    QList<ImportReport> asked;
+    const ImportReport report =
+        importBytes(folder,
+                    older + "BEGIN:VCARD\nVERSION:3.0\nFN:Cy\nTEL:3\nPHOTO;ENCODING=b;TYPE=PNG:" +
+                        pngBase64Folded() + "\nEND:VCARD\n",
+                    nullptr, [&](const ImportReport& wouldUpdate) {
+                        asked.append(wouldUpdate);
+                        return replace;
+                    });
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].updated, 2);
+    QCOMPARE(asked[0].updatedNames, QStringList({"Ann", "Bob"}));
+    QCOMPARE(report.imported, 1);
+    QCOMPARE(report.updated, replace ? 2 : 0);
+    QCOMPARE(texts(folder.stored()), after);
+    QCOMPARE(QDir(folder.photoPath({})).entryList(QDir::Files).size(), photos);
+    QCOMPARE(folder.stored().first().profile, replace ? annsPhoto : QString());
 }
 
 // Some programs give two contacts one UID: the second card is a contact of

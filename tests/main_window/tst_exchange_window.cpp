@@ -2,6 +2,7 @@
 // dropped on the window, the report, and the reload that keeps the place.
 #include "data/connection_text.h"
 #include "data/database.h"
+#include "exchange/book_exchange.h"
 #include "support/running_app.h"
 
 #include <QAction>
@@ -74,6 +75,8 @@ private slots:
     void aNameWithoutSuffixTakesTheTypeChosen_data();
     void aNameWithoutSuffixTakesTheTypeChosen();
     void dialogsOpenWhereSuchFilesWereLastChosen();
+    void asksBeforeAnImportGivesContactsOtherValues_data();
+    void asksBeforeAnImportGivesContactsOtherValues();
 };
 
 void ExchangeWindowTest::theGridMenuOffersImportAndExport()
@@ -436,6 +439,70 @@ void ExchangeWindowTest::dialogsOpenWhereSuchFilesWereLastChosen()
         }
         QCOMPARE(given, chosen);
     }
+}
+
+void ExchangeWindowTest::asksBeforeAnImportGivesContactsOtherValues_data()
+{
+    QTest::addColumn<int>("changed");       // of the twelve contacts, edited since the export
+    QTest::addColumn<int>("answer");        // to the question, if it comes
+    QTest::addColumn<QString>("asked");     // the names the question gives
+    QTest::addColumn<int>("numberOfFirst"); // P1's number afterwards
+    QTest::addColumn<QString>("report");
+    const int yes = int(BoxAnswer::Yes);
+    const int no = int(BoxAnswer::No);
+    const QString twelve = "P1, P2, P3, P4, P5, P6, P7, P8, P9, P10 and 2 more";
+    QTest::newRow("all edited, replaced")
+        << 12 << yes << twelve << 1 << "Contacts imported: 1, updated: 12, skipped: 0.";
+    QTest::newRow("all edited, kept")
+        << 12 << no << twelve << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
+    QTest::newRow("one edited, kept")
+        << 1 << no << "P1" << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
+    QTest::newRow("none edited: nothing to ask")
+        << 0 << no << QString() << 1 << "Contacts imported: 1, updated: 0, skipped: 12.";
+}
+
+// An export imported again after edits would undo them: the window asks
+// first, and No imports only the contacts the book does not have.
+void ExchangeWindowTest::asksBeforeAnImportGivesContactsOtherValues()
+{
+    QFETCH(int, changed);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(int, numberOfFirst);
+    QFETCH(QString, report);
+    QList<Contact> twelve;
+    for (int i = 1; i <= 12; ++i) {
+        twelve.append(contact("P" + QString::number(i), QString::number(i)));
+    }
+    RunningApp app(twelve);
+    const QString file = QDir(app.folder.path()).filePath("older.vcf");
+    QString reason;
+    const auto db = Database::open(app.folder.databasePath(), databasePassword(), reason);
+    QVERIFY(exportContactsToFile(*db, app.folder.photoPath({}), ExportFormat::VCard4, file).ok());
+    QVERIFY(db->execute(QByteArray("UPDATE tblYou SET CONTACT = '9' || CONTACT WHERE ID <= " +
+                                   QByteArray::number(changed))
+                            .constData())
+                .ok());
+    QFile cards(file);
+    QVERIFY(cards.open(QIODevice::Append));
+    cards.write("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:New One\r\nTEL:5\r\nEND:VCARD\r\n");
+    cards.close();
+    app.fakes.messages.setNextAnswer(BoxAnswer(answer));
+    app.fakes.files.nextContactFiles = {{file}};
+    trigger(app, "importContactsAction");
+    QStringList boxes;
+    for (const AskedBox& box : app.fakes.messages.asked) {
+        boxes.append(box.text);
+    }
+    const QString question =
+        QString::number(changed) +
+        " contact(s) of the book would take other values from the import: " + asked +
+        ".\n\nReplace their values? No keeps them as they are and imports the other contacts.";
+    QCOMPARE(boxes, changed ? QStringList({question, report}) : QStringList({report}));
+    const QList<Contact> stored = app.folder.stored();
+    QCOMPARE(stored.size(), 13);
+    QCOMPARE(stored.first().contact, QString::number(numberOfFirst));
+    QCOMPARE(stored.last().name, QStringLiteral("New One"));
 }
 
 #include "tst_exchange_window.moc"
