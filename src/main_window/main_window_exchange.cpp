@@ -1,6 +1,7 @@
 // Import and export from the window: the grid's right-click menu, and vCard
 // or CSV files dropped on the window (a picture dropped there is a photo).
 #include "contacts/contact_store.h"
+#include "data/contact_columns.h"
 #include "data/database.h"
 #include "exchange/book_exchange.h"
 #include "main_window/main_window.h"
@@ -56,11 +57,28 @@ QStringList contactFilesOf(const QMimeData* data)
     return files;
 }
 
+// A name as a question lists it: on one line, as the list shows it, and only
+// its beginning when it is long.
+QString listedName(const QString& name)
+{
+    constexpr qsizetype kLongest = 40;
+    QString shown = onOneLine(name, kListLineJoiner);
+    if (shown.size() > kLongest) {
+        const qsizetype keep = shown.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
+        shown = shown.left(keep) + QChar(0x2026);
+    }
+    return shown;
+}
+
 // The question before an import gives contacts of the book other values
 // (an older export imported again would undo the edits made since).
 QString replaceQuestion(const ImportReport& wouldUpdate)
 {
-    QString names = wouldUpdate.updatedNames.join(QStringLiteral(", "));
+    QStringList listed;
+    for (const QString& name : wouldUpdate.updatedNames) {
+        listed.append(listedName(name));
+    }
+    QString names = listed.join(QStringLiteral(", "));
     if (const int more = wouldUpdate.updated - static_cast<int>(wouldUpdate.updatedNames.size());
         more > 0) {
         names += MainWindow::tr(" and %n more", "", more);

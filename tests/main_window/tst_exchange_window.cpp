@@ -443,28 +443,33 @@ void ExchangeWindowTest::dialogsOpenWhereSuchFilesWereLastChosen()
 
 void ExchangeWindowTest::asksBeforeAnImportGivesContactsOtherValues_data()
 {
+    QTest::addColumn<QString>("first");     // the first contact's name
     QTest::addColumn<int>("changed");       // of the twelve contacts, edited since the export
     QTest::addColumn<int>("answer");        // to the question, if it comes
     QTest::addColumn<QString>("asked");     // the names the question gives
-    QTest::addColumn<int>("numberOfFirst"); // P1's number afterwards
+    QTest::addColumn<int>("numberOfFirst"); // the first contact's number afterwards
     QTest::addColumn<QString>("report");
     const int yes = int(BoxAnswer::Yes);
     const int no = int(BoxAnswer::No);
     const QString twelve = "P1, P2, P3, P4, P5, P6, P7, P8, P9, P10 and 2 more";
     QTest::newRow("all edited, replaced")
-        << 12 << yes << twelve << 1 << "Contacts imported: 1, updated: 12, skipped: 0.";
+        << "P1" << 12 << yes << twelve << 1 << "Contacts imported: 1, updated: 12, skipped: 0.";
     QTest::newRow("all edited, kept")
-        << 12 << no << twelve << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
+        << "P1" << 12 << no << twelve << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
     QTest::newRow("one edited, kept")
-        << 1 << no << "P1" << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
+        << "P1" << 1 << no << "P1" << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
+    QTest::newRow("one edited, its long name of two lines listed as the list shows it")
+        << "Ann\nLee " + QString(40, u'x') << 1 << no << "Ann, Lee " + QString(31, u'x') + u'\u2026'
+        << 91 << "Contacts imported: 1, updated: 0, skipped: 12.";
     QTest::newRow("none edited: nothing to ask")
-        << 0 << no << QString() << 1 << "Contacts imported: 1, updated: 0, skipped: 12.";
+        << "P1" << 0 << no << QString() << 1 << "Contacts imported: 1, updated: 0, skipped: 12.";
 }
 
 // An export imported again after edits would undo them: the window asks
 // first, and No imports only the contacts the book does not have.
 void ExchangeWindowTest::asksBeforeAnImportGivesContactsOtherValues()
 {
+    QFETCH(QString, first);
     QFETCH(int, changed);
     QFETCH(int, answer);
     QFETCH(QString, asked);
@@ -472,7 +477,7 @@ void ExchangeWindowTest::asksBeforeAnImportGivesContactsOtherValues()
     QFETCH(QString, report);
     QList<Contact> twelve;
     for (int i = 1; i <= 12; ++i) {
-        twelve.append(contact("P" + QString::number(i), QString::number(i)));
+        twelve.append(contact(i == 1 ? first : "P" + QString::number(i), QString::number(i)));
     }
     RunningApp app(twelve);
     const QString file = QDir(app.folder.path()).filePath("older.vcf");
