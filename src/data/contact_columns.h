@@ -33,6 +33,15 @@ bool isLineBreak(QChar c);
 // The text on one line: line breaks at its ends dropped, and each run of
 // them inside it replaced by the joiner.
 QString onOneLine(const QString& text, QStringView joiner);
+// How many of the text's first UTF-16 units make at most that many whole
+// characters: a surrogate pair is kept whole or not at all.
+inline qsizetype wholeUnitsWithin(QStringView text, qsizetype most)
+{
+    if (text.size() <= most) {
+        return text.size();
+    }
+    return most > 0 && text.at(most - 1).isHighSurrogate() ? most - 1 : most;
+}
 // What stands between a value's lines where the list shows it on one line,
 // and where the search reads it so.
 inline constexpr QStringView kListLineJoiner = u", ";

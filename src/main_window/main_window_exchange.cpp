@@ -64,8 +64,7 @@ QString listedName(const QString& name)
     constexpr qsizetype kLongest = 40;
     QString shown = onOneLine(name, kListLineJoiner);
     if (shown.size() > kLongest) {
-        const qsizetype keep = shown.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
-        shown = shown.left(keep) + QChar(0x2026);
+        shown = shown.left(wholeUnitsWithin(shown, kLongest)) + QChar(0x2026);
     }
     return shown;
 }

@@ -1,6 +1,7 @@
 #include "main_window/number_edit.h"
 
 #include "contacts/digit_filter.h"
+#include "data/contact_columns.h"
 #include "data/text_fold.h"
 
 #include <QInputMethodEvent>
@@ -94,8 +95,7 @@ void NumberEdit::enforceMaxLength()
     if (text.size() <= m_maxLength) {
         return;
     }
-    // Never cut a character in half: a surrogate pair goes whole or not at all.
-    const int keep = text.at(m_maxLength - 1).isHighSurrogate() ? m_maxLength - 1 : m_maxLength;
+    const int keep = static_cast<int>(norvane::wholeUnitsWithin(text, m_maxLength));
     QTextCursor cursor = textCursor();
     const int position = std::min(cursor.position(), keep);
     setPlainText(text.left(keep));
