@@ -84,7 +84,8 @@ void NumberEdit::insertFromMimeData(const QMimeData* source)
     const int selected = textCursor().selectedText().size();
     const int room = m_maxLength - static_cast<int>(toPlainText().size()) + selected;
     if (room > 0) {
-        textCursor().insertText(source->text().left(room));
+        const QString text = source->text();
+        textCursor().insertText(text.left(norvane::wholeUnitsWithin(text, room)));
     }
 }
 

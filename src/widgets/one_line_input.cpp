@@ -11,6 +11,31 @@ bool hasLineBreak(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), norvane::isLineBreak);
 }
 
+bool isLoneSurrogate(const QString& text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate()) {
+        return at + 1 == text.size() || !text[at + 1].isLowSurrogate();
+    }
+    return c.isLowSurrogate() && (at == 0 || !text[at - 1].isHighSurrogate());
+}
+
+// The field's maximum length cuts what is typed or pasted by UTF-16 units,
+// and may keep the first half of a character outside the Basic Multilingual
+// Plane (an emoji, say). A stored value never holds such a half, so every
+// one the field holds came from the cut, and goes.
+void dropLoneSurrogates(QString& input, int& pos)
+{
+    for (qsizetype at = input.size() - 1; at >= 0; --at) {
+        if (isLoneSurrogate(input, at)) {
+            input.remove(at, 1);
+            if (pos > at) {
+                --pos;
+            }
+        }
+    }
+}
+
 } // namespace
 
 OneLineInput::OneLineInput(QLineEdit* field, QString joiner)
@@ -22,6 +47,7 @@ OneLineInput::OneLineInput(QLineEdit* field, QString joiner)
 
 QValidator::State OneLineInput::validate(QString& input, int& pos) const
 {
+    dropLoneSurrogates(input, pos);
     if (!hasLineBreak(input)) {
         return Acceptable;
     }

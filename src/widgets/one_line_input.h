@@ -11,7 +11,7 @@
 // text that changed is looked at: a stored value shown with
 // setTextAsStored() keeps its line breaks, also while the user edits the
 // rest of it. (Qt forgets the field's undo steps when the text is put on
-// one line.)
+// one line.) Half a character left by the field's maximum length is dropped.
 class OneLineInput : public QValidator
 {
     Q_OBJECT

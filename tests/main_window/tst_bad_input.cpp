@@ -77,6 +77,9 @@ void BadInputTest::storesWhatWasAcceptedExactly_data()
         << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F abc");
     QTest::newRow("combining marks") << QString::fromUtf8("Zoe\xCC\x88 A\xCC\x8A\xCC\x81");
     QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB Ann");
+    // The limit falls inside the emoji's surrogate pair: it is kept whole or not at all.
+    QTest::newRow("emoji across the limit")
+        << QString(49, QLatin1Char('7')) + QString::fromUtf8("\xF0\x9F\x93\x9E");
     QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('x'));
     QTest::newRow("pasted non-digits") << "+44 (0) 131-555 ext. 7";
 }
