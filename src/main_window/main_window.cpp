@@ -289,6 +289,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == ui.DataGrid1->viewport()) {
             ui.Picture3->hide();
         }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Taken here, the key is left to the window's shortcut.
+        return isUpdateKeyInReach(static_cast<QKeyEvent*>(event));
     } else if (event->type() == QEvent::KeyPress && watched == ui.txtSearch) {
         return movedInList(static_cast<QKeyEvent*>(event));
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {

@@ -176,6 +176,7 @@ private:
     void escape();
     void openGridMenu();
     bool movedInList(const QKeyEvent* key);
+    bool isUpdateKeyInReach(const QKeyEvent* key) const;
     bool holdsUnsavedTyping() const;
     bool mayThrowAwayTyping();
     void setCoveredByRegisterPanel(bool covered);

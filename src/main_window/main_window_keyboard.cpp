@@ -9,6 +9,12 @@
 
 namespace norvane {
 
+namespace {
+
+const QKeySequence kUpdateKeys(Qt::CTRL | Qt::Key_E);
+
+} // namespace
+
 void MainWindow::setupKeyboard()
 {
     // A shortcut of the whole window, or of one widget when a scope is given;
@@ -23,7 +29,7 @@ void MainWindow::setupKeyboard()
         });
     };
     onKeys(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { pressIfReachable(ui.cmdReg); });
-    onKeys(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { pressIfReachable(ui.cmdUpdate); });
+    onKeys(kUpdateKeys, [this] { pressIfReachable(ui.cmdUpdate); });
     onKeys(QKeySequence(Qt::Key_F2), [this] { pressIfReachable(ui.cmdUpdate); });
     onKeys(
         QKeySequence(Qt::Key_Delete), [this] { pressIfReachable(ui.cmdRemove); }, ui.DataGrid1);
@@ -98,6 +104,16 @@ bool MainWindow::movedInList(const QKeyEvent* key)
     QKeyEvent press(QEvent::KeyPress, key->key(), Qt::NoModifier);
     QCoreApplication::sendEvent(ui.DataGrid1, &press);
     return true;
+}
+
+// Text fields on Linux desktops take Ctrl+E for "end of line" before any
+// shortcut of the window sees it: from the search, the update key would do
+// nothing. While the update is in reach, the key is the update's; in an
+// open panel it still moves to the end of the line.
+bool MainWindow::isUpdateKeyInReach(const QKeyEvent* key) const
+{
+    return QKeySequence(key->keyCombination()) == kUpdateKeys && ui.cmdUpdate->isVisible() &&
+           ui.cmdUpdate->isEnabled();
 }
 
 void MainWindow::pressIfReachable(QPushButton* button)

@@ -140,13 +140,18 @@ void KeyboardTest::keysDoWhatTheySay_data()
         << "browse"
         << "DataGrid1" << keys(Qt::CTRL | Qt::Key_N) << "register"
         << "focus:regName";
-    QTest::newRow("Ctrl+E enters update mode")
-        << "browse"
-        << "DataGrid1" << keys(Qt::CTRL | Qt::Key_E) << "update"
-        << "focus:txtName";
-    QTest::newRow("F2 enters update mode") << "browse"
-                                           << "DataGrid1" << keys(Qt::Key_F2) << "update"
-                                           << "focus:txtName";
+    // A row that starts with the list in view and ends in update mode.
+    const auto updating = [](const char* name, const char* focus, const QKeySequence& keys) {
+        QTest::newRow(name) << QStringLiteral("browse") << QString::fromLatin1(focus) << keys
+                            << QStringLiteral("update") << QStringLiteral("focus:txtName");
+    };
+    updating("Ctrl+E enters update mode", "DataGrid1", keys(Qt::CTRL | Qt::Key_E));
+    // Text fields on Linux desktops bind Ctrl+E to "end of line"; run under
+    // X11 (tst_keyboard_x11), these rows meet that binding.
+    updating("Ctrl+E in the search enters update mode", "txtSearch", keys(Qt::CTRL | Qt::Key_E));
+    updating("Ctrl+E in a locked field enters update mode", "txtCom", keys(Qt::CTRL | Qt::Key_E));
+    updating("F2 enters update mode", "DataGrid1", keys(Qt::Key_F2));
+    updating("Enter in the grid enters update mode", "DataGrid1", keys(Qt::Key_Return));
     QTest::newRow("Ctrl+N does nothing over unsaved edits")
         << "update"
         << "txtName" << keys(Qt::CTRL | Qt::Key_N) << "update"
@@ -154,10 +159,6 @@ void KeyboardTest::keysDoWhatTheySay_data()
     QTest::newRow("Ctrl+F cannot move the contact being edited")
         << "update"
         << "txtName" << keys(Qt::CTRL | Qt::Key_F) << "update"
-        << "focus:txtName";
-    QTest::newRow("Enter in the grid enters update mode")
-        << "browse"
-        << "DataGrid1" << keys(Qt::Key_Return) << "update"
         << "focus:txtName";
     browsing("Delete on the grid asks to remove", "DataGrid1", keys(Qt::Key_Delete),
              "box:Do you want to delete Ann");
