@@ -13,6 +13,12 @@ namespace {
 
 const QKeySequence kUpdateKeys(Qt::CTRL | Qt::Key_E);
 
+// A button the user could press now: shown, not covered by a panel.
+bool isReachable(const QPushButton* button)
+{
+    return button->isVisible() && button->isEnabled();
+}
+
 } // namespace
 
 void MainWindow::setupKeyboard()
@@ -112,13 +118,12 @@ bool MainWindow::movedInList(const QKeyEvent* key)
 // open panel it still moves to the end of the line.
 bool MainWindow::isUpdateKeyInReach(const QKeyEvent* key) const
 {
-    return QKeySequence(key->keyCombination()) == kUpdateKeys && ui.cmdUpdate->isVisible() &&
-           ui.cmdUpdate->isEnabled();
+    return QKeySequence(key->keyCombination()) == kUpdateKeys && isReachable(ui.cmdUpdate);
 }
 
 void MainWindow::pressIfReachable(QPushButton* button)
 {
-    if (button->isVisible() && button->isEnabled()) {
+    if (isReachable(button)) {
         button->click();
     }
 }
