@@ -11,7 +11,8 @@ ShownText shownText(QByteArrayView utf8)
     if (text.size() <= kLongestShownValue && utf8.size() <= kBytesEnough) {
         return {text, false};
     }
-    text.truncate(kLongestShownValue);
+    // A surrogate pair is kept whole or not at all: half of one shows as a box.
+    text.truncate(wholeUnitsWithin(text, kLongestShownValue));
     return {text + QChar(0x2026), true};
 }
 

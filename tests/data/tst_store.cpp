@@ -514,20 +514,33 @@ void StoreTest::modelShowsAValueOfSeveralLinesOnOne_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("two lines") << "Elm Street\nSpringfield"
-                               << "Elm Street, Springfield";
+    QTest::addColumn<QString>("tooltip");
+    const QString twoLines = QStringLiteral("Elm Street\nSpringfield");
+    QTest::newRow("two lines") << twoLines << "Elm Street, Springfield" << twoLines;
     QTest::newRow("a line break first") << "\r\nSpringfield"
-                                        << "Springfield";
-    QTest::newRow("two numbers and a blank line") << "0171 555 0199\n\n07700 900123\n"
-                                                  << "0171 555 0199, 07700 900123";
+                                        << "Springfield"
+                                        << "\r\nSpringfield";
+    const QString numbers = QStringLiteral("0171 555 0199\n\n07700 900123\n");
+    QTest::newRow("two numbers and a blank line")
+        << numbers << "0171 555 0199, 07700 900123" << numbers;
+    // A value longer than is shown: its beginning, in whole characters.
+    const QString full(kLongestShownValue, u'a');
+    const QString cut = QString(kLongestShownValue - 1, u'a') + QChar(0x2026);
+    QTest::newRow("as long as is shown") << full << full << full;
+    QTest::newRow("one more") << full + u'b' << full + QChar(0x2026) << full + QChar(0x2026);
+    const QString emojiAcrossTheEnd =
+        QString(kLongestShownValue - 1, u'a') + QStringLiteral("\U0001F600");
+    QTest::newRow("an emoji across the end") << emojiAcrossTheEnd << cut << cut;
 }
 
 // A cell would show only the first line of a value, and nothing but "…" for
-// one that starts with a line break; its tooltip shows the value as stored.
+// one that starts with a line break; its tooltip shows the value as stored,
+// or, when it is too long for that, as much of it as the cell.
 void StoreTest::modelShowsAValueOfSeveralLinesOnOne()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
+    QFETCH(QString, tooltip);
     ContactColumns rows;
     rows.append(contact("Ann", stored, stored));
     RecordSet records;
@@ -536,7 +549,7 @@ void StoreTest::modelShowsAValueOfSeveralLinesOnOne()
     for (const ContactColumn column : {ContactColumn::Address, ContactColumn::Contact}) {
         const QModelIndex cell = model.index(0, static_cast<int>(column));
         QCOMPARE(model.data(cell, Qt::DisplayRole).toString(), shown);
-        QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(), stored);
+        QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(), tooltip);
     }
 }
 
