@@ -277,7 +277,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 }
 
 // Pointer movement over the menu panel and the grid, the ten fields' focus
-// changes, and the keys of the search that move through the list.
+// changes, the keys of the search that move through the list, and Ctrl+E in
+// the text fields that would take it for the end of the line.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
@@ -294,7 +295,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return isUpdateKeyInReach(static_cast<QKeyEvent*>(event));
     } else if (event->type() == QEvent::KeyPress && watched == ui.txtSearch) {
         return movedInList(static_cast<QKeyEvent*>(event));
-    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    } else if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+               colouredFields().contains(watched)) {
         focusColourChanged(static_cast<QWidget*>(watched), event->type() == QEvent::FocusIn);
     }
     return QWidget::eventFilter(watched, event);

@@ -82,6 +82,7 @@ void MainWindow::setupKeyboard()
     // The photo name on the menu bar is a stop of Tab only in an edit
     // (setUpdateMode); otherwise it is for the pointer.
     ui.Text1->setFocusPolicy(Qt::ClickFocus);
+    ui.Text1->installEventFilter(this);
     ui.txtSearch->installEventFilter(this);
 }
 

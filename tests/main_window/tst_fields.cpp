@@ -210,6 +210,14 @@ void FieldsTest::focusColourFollowsTheFocus()
     QCOMPARE(backColour(regCon), QColor(Qt::white));
     app.find<QWidget>("DataGrid1")->setFocus();
     QCOMPARE(backColour(txtEmail), QColor(Qt::white));
+    // The search and the photo name are no edit fields: their colour stays.
+    for (const char* name : {"txtSearch", "Text1"}) {
+        QWidget* other = app.find<QWidget>(name);
+        const QColor before = backColour(other);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY(other->hasFocus());
+        QCOMPARE(backColour(other), before);
+    }
 }
 
 void FieldsTest::detailFieldsFollowTheGridByPointerAndKeys()

@@ -150,6 +150,7 @@ void KeyboardTest::keysDoWhatTheySay_data()
     // X11 (tst_keyboard_x11), these rows meet that binding.
     updating("Ctrl+E in the search enters update mode", "txtSearch", keys(Qt::CTRL | Qt::Key_E));
     updating("Ctrl+E in a locked field enters update mode", "txtCom", keys(Qt::CTRL | Qt::Key_E));
+    updating("Ctrl+E in the photo name enters update mode", "Text1", keys(Qt::CTRL | Qt::Key_E));
     updating("F2 enters update mode", "DataGrid1", keys(Qt::Key_F2));
     updating("Enter in the grid enters update mode", "DataGrid1", keys(Qt::Key_Return));
     QTest::newRow("Ctrl+N does nothing over unsaved edits")
