@@ -166,25 +166,41 @@ Status RecordSet::insertRecord(Contact contact)
     return Status::success();
 }
 
+namespace {
+
+// The SQL text of the condition that a column holds the value bound at that
+// parameter, compared as the bytes loaded (NULL as an empty text).
+QByteArray holdsValue(ContactColumn column, int parameter)
+{
+    return "coalesce(CAST(" + columnName(column).toLatin1() + " AS TEXT), '') = ?" +
+           QByteArray::number(parameter);
+}
+
+} // namespace
+
 // Writes only the columns that were set, and only while the row still holds
-// what was loaded: another program's change is never overwritten, and a
-// value nobody touched is never rewritten (a lone CR, bytes that are not
-// UTF-8, NULL and BLOB values stay exactly as they are).
+// what was loaded in them: another program's change is never overwritten,
+// and a value nobody touched is never rewritten (a lone CR, bytes that are
+// not UTF-8, NULL and BLOB values stay exactly as they are). The row must
+// also still be the contact loaded: an ID freed by a removal elsewhere is
+// given again to the next contact added, which differs from the one loaded
+// in its name and its number both, where a contact renamed or given another
+// number elsewhere keeps the other.
 Status RecordSet::updateCurrentRecord(const Edit& edit)
 {
     const int index = rowIndex(m_current);
     QByteArray assignments;
-    QByteArray conditions;
-    int parameter = 2; // ?1 is the ID
+    QByteArray conditions = " AND (" + holdsValue(ContactColumn::Name, 2) + " OR " +
+                            holdsValue(ContactColumn::Contact, 3) + ")";
+    int parameter = 4; // ?1 is the ID, ?2 and ?3 the name and the number loaded
     for (int c = 1; c < kContactColumnCount; ++c) {
         if (!edit.changed.test(static_cast<std::size_t>(c))) {
             continue;
         }
-        const QByteArray name = columnName(static_cast<ContactColumn>(c)).toLatin1();
-        assignments +=
-            (assignments.isEmpty() ? "" : ", ") + name + " = ?" + QByteArray::number(parameter++);
-        conditions +=
-            " AND coalesce(CAST(" + name + " AS TEXT), '') = ?" + QByteArray::number(parameter++);
+        const auto column = static_cast<ContactColumn>(c);
+        assignments += (assignments.isEmpty() ? "" : ", ") + columnName(column).toLatin1() +
+                       " = ?" + QByteArray::number(parameter++);
+        conditions += " AND " + holdsValue(column, parameter++);
     }
     if (assignments.isEmpty()) {
         return rowStillThere(edit.values.id);
@@ -196,7 +212,9 @@ Status RecordSet::updateCurrentRecord(const Edit& edit)
         return Status::failure(reason);
     }
     statement.bind(1, edit.values.id);
-    parameter = 2;
+    statement.bindUtf8(2, m_rows.utf8(index, ContactColumn::Name));
+    statement.bindUtf8(3, m_rows.utf8(index, ContactColumn::Contact));
+    parameter = 4;
     for (int c = 1; c < kContactColumnCount; ++c) {
         const auto column = static_cast<ContactColumn>(c);
         if (edit.changed.test(static_cast<std::size_t>(c))) {
@@ -208,13 +226,8 @@ Status RecordSet::updateCurrentRecord(const Edit& edit)
         return written;
     }
     if (m_db->changes() != 1) {
-        const Status there = rowStillThere(edit.values.id);
-        return there.ok()
-                   ? Status::failure(tr("%1 was changed by another program; your edit "
-                                        "was not saved.")
-                                         .arg(shownText(m_current, ContactColumn::Name).text),
-                                     Status::Failure::ChangedElsewhere)
-                   : there;
+        return refusedAsChanged(edit.values.id, tr("%1 was changed by another program; your edit "
+                                                   "was not saved."));
     }
     for (int c = 1; c < kContactColumnCount; ++c) {
         if (edit.changed.test(static_cast<std::size_t>(c))) {
@@ -241,6 +254,17 @@ Status RecordSet::rowStillThere(qint64 id) const
     return done ? contactGone() : Status::failure(m_db->lastError());
 }
 
+// A write that found its row no longer as loaded: gone, or changed (the
+// reason names the contact as the list shows it).
+Status RecordSet::refusedAsChanged(qint64 id, const QString& changedReason) const
+{
+    const Status there = rowStillThere(id);
+    return there.ok()
+               ? Status::failure(changedReason.arg(shownText(m_current, ContactColumn::Name).text),
+                                 Status::Failure::ChangedElsewhere)
+               : there;
+}
+
 void RecordSet::cancelUpdate()
 {
     m_edit.reset();
@@ -255,19 +279,31 @@ Status RecordSet::deleteCurrent()
     if (Status writable = checkWritable(); !writable.ok()) {
         return writable;
     }
+    // Only the contact as the list shows it: not one another program changed
+    // since (its change would go with it), nor a new one that was given the
+    // ID of one removed there.
+    const int index = rowIndex(m_current);
+    QByteArray sql = "DELETE FROM tblYou WHERE ID = ?1";
+    for (int c = 1; c < kContactColumnCount; ++c) {
+        sql += " AND " + holdsValue(static_cast<ContactColumn>(c), c + 1);
+    }
     QString reason;
-    Statement statement = m_db->prepare(kDeleteContactSql, reason);
+    Statement statement = m_db->prepare(sql.constData(), reason);
     if (!statement.isValid()) {
         return Status::failure(reason);
     }
     statement.bind(1, current()->id);
+    for (int c = 1; c < kContactColumnCount; ++c) {
+        statement.bindUtf8(c + 1, m_rows.utf8(index, static_cast<ContactColumn>(c)));
+    }
     if (Status written = runToEnd(*m_db, statement); !written.ok()) {
         return written;
     }
     if (m_db->changes() != 1) {
-        return contactGone();
+        return refusedAsChanged(current()->id,
+                                tr("%1 was changed by another program since the list showed it."));
     }
-    m_rows.erase(rowIndex(m_current));
+    m_rows.erase(index);
     afterWrite();
     return Status::success();
 }

@@ -100,6 +100,7 @@ private:
     Status insertRecord(Contact contact);
     Status updateCurrentRecord(const Edit& edit);
     Status rowStillThere(qint64 id) const;
+    Status refusedAsChanged(qint64 id, const QString& changedReason) const;
     void clearSearches();
     // Finds the rows holding the needle into m_found; true when they are not
     // the rows shown.

@@ -293,6 +293,19 @@ void DataSafetyTest::anotherProgramsChangeIsNeverOverwritten_data()
         << remove << false << ann << Status::Failure::Gone << Contact();
     QTest::newRow("removed there, removed here")
         << remove << true << Contact() << Status::Failure::Gone << Contact();
+    QTest::newRow("e-mail changed there, removed here")
+        << newMail << true << Contact() << Status::Failure::ChangedElsewhere
+        << with("Ann", "a@elsewhere.example");
+    // The ID of the contact removed there is given to the next one added.
+    const QString replaced =
+        QStringLiteral("DELETE FROM tblYou; INSERT INTO tblYou (NAME, CONTACT) VALUES ('Bo', '2')");
+    Contact withCompany = ann;
+    withCompany.company = QStringLiteral("Quay");
+    QTest::newRow("replaced there, company added here")
+        << replaced << false << withCompany << Status::Failure::ChangedElsewhere
+        << contact("Bo", "2");
+    QTest::newRow("replaced there, removed here")
+        << replaced << true << Contact() << Status::Failure::ChangedElsewhere << contact("Bo", "2");
 }
 
 void DataSafetyTest::anotherProgramsChangeIsNeverOverwritten()
@@ -317,8 +330,11 @@ void DataSafetyTest::anotherProgramsChangeIsNeverOverwritten()
         QCOMPARE(status.kind(), failure);
     }
     if (failure == Status::Failure::ChangedElsewhere) {
-        QCOMPARE(status.reason(),
-                 QStringLiteral("Ann was changed by another program; your edit was not saved."));
+        QCOMPARE(
+            status.reason(),
+            removeHere
+                ? QStringLiteral("Ann was changed by another program since the list showed it.")
+                : QStringLiteral("Ann was changed by another program; your edit was not saved."));
     }
     const QList<Contact> now = folder.stored();
     QCOMPARE(now.size(), stored.name.isEmpty() ? 0 : 1);
@@ -349,6 +365,10 @@ void DataSafetyTest::showsTheStoredBookAfterARefusal_data()
         << "DELETE FROM tblYou WHERE NAME = 'Ann'" << QString()
         << "Ann was not deleted.\n\nThe contact is no longer in the database."
         << QStringList{"Bob"};
+    QTest::newRow("renamed there, removed here")
+        << "UPDATE tblYou SET NAME = 'Anna' WHERE NAME = 'Ann'" << QString()
+        << "Ann was not deleted.\n\nAnn was changed by another program since the list showed it."
+        << QStringList{"Anna", "Bob"};
 }
 
 // The window read the book before another program changed it: a refused
@@ -421,6 +441,11 @@ void DataSafetyTest::valuesNobodyEditedKeepTheirBytes()
     app.settle();
     QCOMPARE(storedBytes(app.folder, column), before);
     QCOMPARE(storedBytes(app.folder, "COMPANY"), QStringLiteral("text:4E657720436F6D70616E79"));
+    // Such a contact is the one the list shows, and can be removed.
+    app.fakes.messages.setNextAnswer(BoxAnswer::Yes);
+    app.click("cmdRemove");
+    app.settle();
+    QCOMPARE(app.folder.stored(), QList<Contact>());
 }
 
 void DataSafetyTest::journalsAreReplayedWholeOrRefused_data()
