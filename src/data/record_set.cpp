@@ -176,22 +176,56 @@ QByteArray holdsValue(ContactColumn column, int parameter)
            QByteArray::number(parameter);
 }
 
+// The condition that the row of ID ?1 is still the contact loaded, given its
+// name at ?2 and its number at ?3 as loaded: an ID freed by a removal
+// elsewhere is given again to the next contact added, which differs from the
+// one loaded in its name and its number both, where a contact renamed or
+// given another number elsewhere keeps the other.
+QByteArray stillTheContactLoaded()
+{
+    return "ID = ?1 AND (" + holdsValue(ContactColumn::Name, 2) + " OR " +
+           holdsValue(ContactColumn::Contact, 3) + ")";
+}
+
 } // namespace
+
+Status RecordSet::checkCurrentStillLoaded() const
+{
+    return current() ? checkStillLoaded(rowIndex(m_current),
+                                        tr("%1 was changed by another program since the list "
+                                           "showed it."))
+                     : Status::failure(tr("There is no current contact."));
+}
+
+Status RecordSet::checkStillLoaded(int index, const QString& changedReason) const
+{
+    QString reason;
+    const QByteArray sql = "SELECT 1 FROM tblYou WHERE " + stillTheContactLoaded();
+    Statement statement = m_db->prepare(sql.constData(), reason);
+    if (!statement.isValid()) {
+        return Status::failure(reason);
+    }
+    statement.bind(1, m_rows.id(index));
+    statement.bindUtf8(2, m_rows.utf8(index, ContactColumn::Name));
+    statement.bindUtf8(3, m_rows.utf8(index, ContactColumn::Contact));
+    bool done = false;
+    if (statement.next(done)) {
+        return Status::success();
+    }
+    return done ? refusedAsChanged(m_rows.id(index), changedReason)
+                : Status::failure(m_db->lastError());
+}
 
 // Writes only the columns that were set, and only while the row still holds
 // what was loaded in them: another program's change is never overwritten,
 // and a value nobody touched is never rewritten (a lone CR, bytes that are
 // not UTF-8, NULL and BLOB values stay exactly as they are). The row must
-// also still be the contact loaded: an ID freed by a removal elsewhere is
-// given again to the next contact added, which differs from the one loaded
-// in its name and its number both, where a contact renamed or given another
-// number elsewhere keeps the other.
+// also still be the contact loaded.
 Status RecordSet::updateCurrentRecord(const Edit& edit)
 {
     const int index = rowIndex(m_current);
     QByteArray assignments;
-    QByteArray conditions = " AND (" + holdsValue(ContactColumn::Name, 2) + " OR " +
-                            holdsValue(ContactColumn::Contact, 3) + ")";
+    QByteArray conditions;
     int parameter = 4; // ?1 is the ID, ?2 and ?3 the name and the number loaded
     for (int c = 1; c < kContactColumnCount; ++c) {
         if (!edit.changed.test(static_cast<std::size_t>(c))) {
@@ -202,10 +236,12 @@ Status RecordSet::updateCurrentRecord(const Edit& edit)
                        " = ?" + QByteArray::number(parameter++);
         conditions += " AND " + holdsValue(column, parameter++);
     }
+    const QString changedReason = tr("%1 was changed by another program; your edit was not saved.");
     if (assignments.isEmpty()) {
-        return rowStillThere(edit.values.id);
+        return checkStillLoaded(index, changedReason);
     }
-    const QByteArray sql = "UPDATE tblYou SET " + assignments + " WHERE ID = ?1" + conditions;
+    const QByteArray sql =
+        "UPDATE tblYou SET " + assignments + " WHERE " + stillTheContactLoaded() + conditions;
     QString reason;
     Statement statement = m_db->prepare(sql.constData(), reason);
     if (!statement.isValid()) {
@@ -226,8 +262,7 @@ Status RecordSet::updateCurrentRecord(const Edit& edit)
         return written;
     }
     if (m_db->changes() != 1) {
-        return refusedAsChanged(edit.values.id, tr("%1 was changed by another program; your edit "
-                                                   "was not saved."));
+        return refusedAsChanged(edit.values.id, changedReason);
     }
     for (int c = 1; c < kContactColumnCount; ++c) {
         if (edit.changed.test(static_cast<std::size_t>(c))) {

@@ -60,6 +60,10 @@ public:
     // what was loaded (otherwise a ChangedElsewhere or Gone failure). The
     // buffer is gone afterwards, whether the write succeeded or not.
     Status update();
+    // Success while the current row is still the contact loaded, with its
+    // name or its number as loaded; otherwise a ChangedElsewhere or Gone
+    // failure.
+    Status checkCurrentStillLoaded() const;
     // Drops the edit buffer without writing.
     void cancelUpdate();
     // Deletes the current record by its ID.
@@ -99,6 +103,7 @@ private:
     int rowIndex(int visibleRow) const;
     Status insertRecord(Contact contact);
     Status updateCurrentRecord(const Edit& edit);
+    Status checkStillLoaded(int index, const QString& changedReason) const;
     Status rowStillThere(qint64 id) const;
     Status refusedAsChanged(qint64 id, const QString& changedReason) const;
     void clearSearches();

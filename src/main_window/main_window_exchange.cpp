@@ -196,8 +196,12 @@ void MainWindow::exportToChosenFile(bool selectedOnly)
         return;
     }
     QStringList photosLeftOut;
-    const Status written =
-        exportToFile(path, selectedOnly ? selected : std::nullopt, &photosLeftOut);
+    // The ID of a contact removed elsewhere may since name another one.
+    Status written =
+        selectedOnly ? m_dataControl.recordSet()->checkCurrentStillLoaded() : Status::success();
+    if (written.ok()) {
+        written = exportToFile(path, selectedOnly ? selected : std::nullopt, &photosLeftOut);
+    }
     if (!written.ok()) {
         box(tr("The contacts could not be exported to %1.\n\n%2")
                 .arg(QDir::toNativeSeparators(path), written.reason()),

@@ -304,6 +304,8 @@ void DataSafetyTest::anotherProgramsChangeIsNeverOverwritten_data()
     QTest::newRow("replaced there, company added here")
         << replaced << false << withCompany << Status::Failure::ChangedElsewhere
         << contact("Bo", "2");
+    QTest::newRow("replaced there, saved unchanged here")
+        << replaced << false << ann << Status::Failure::ChangedElsewhere << contact("Bo", "2");
     QTest::newRow("replaced there, removed here")
         << replaced << true << Contact() << Status::Failure::ChangedElsewhere << contact("Bo", "2");
 }

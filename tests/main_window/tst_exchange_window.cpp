@@ -266,21 +266,32 @@ void ExchangeWindowTest::exportsAllOrTheSelectedContactByTheChosenName()
 void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("vCard") << "ann.vcf";
-    QTest::newRow("CSV") << "ann.csv";
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("listed"); // alone, once the list is read again
+    const QString removed = QStringLiteral("DELETE FROM tblYou WHERE NAME = 'Ann Lee'");
+    const QString gone = QStringLiteral("The contact is no longer in the database.");
+    QTest::newRow("removed, vCard") << "ann.vcf" << removed << gone << "Bob Ek";
+    QTest::newRow("removed, CSV") << "ann.csv" << removed << gone << "Bob Ek";
+    // The next contact added there takes the ID the selected one had.
+    QTest::newRow("replaced, vCard")
+        << "ann.vcf"
+        << "DELETE FROM tblYou; INSERT INTO tblYou (NAME, CONTACT) VALUES ('Cy Orr', '3')"
+        << "Ann Lee was changed by another program since the list showed it."
+        << "Cy Orr";
 }
 
 // Another program removed the selected contact after the window read the
-// book: an empty file would pass for the export.
+// book: an empty file, or another contact's card, would pass for the export.
 void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere()
 {
     QFETCH(QString, fileName);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, reason);
+    QFETCH(QString, listed);
     RunningApp app({contact(QStringLiteral("Ann Lee"), QStringLiteral("1")),
                     contact(QStringLiteral("Bob Ek"), QStringLiteral("2"))});
-    QString reason;
-    QVERIFY(Database::open(app.folder.databasePath(), databasePassword(), reason)
-                ->execute("DELETE FROM tblYou WHERE NAME = 'Ann Lee'")
-                .ok());
+    app.folder.execute(elsewhere);
     const QString path = QDir(app.folder.path()).filePath(fileName);
     app.fakes.files.nextSavePaths = {path};
     bool busyUnderTheBox = true;
@@ -288,12 +299,11 @@ void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere()
         [&] { busyUnderTheBox = QGuiApplication::overrideCursor() != nullptr; });
     trigger(app, "exportSelectedAction");
     QVERIFY(!busyUnderTheBox);
-    QCOMPARE(app.boxTexts(),
-             QStringList{"The contacts could not be exported to " + QDir::toNativeSeparators(path) +
-                         ".\n\nThe contact is no longer in the database."});
+    QCOMPARE(app.boxTexts(), QStringList{"The contacts could not be exported to " +
+                                         QDir::toNativeSeparators(path) + ".\n\n" + reason});
     QVERIFY(!QFile::exists(path));
     QCOMPARE(app.find<QTableView>("DataGrid1")->model()->rowCount(), 1);
-    QCOMPARE(app.shownContact().name, QStringLiteral("Bob Ek"));
+    QCOMPARE(app.shownContact().name, listed);
 }
 
 QTEST_MAIN(ExchangeWindowTest)
