@@ -2,6 +2,7 @@
 // or CSV files dropped on the window (a picture dropped there is a photo).
 #include "contacts/contact_store.h"
 #include "data/contact_columns.h"
+#include "data/contact_sql.h"
 #include "data/database.h"
 #include "exchange/book_exchange.h"
 #include "main_window/main_window.h"
@@ -196,9 +197,12 @@ void MainWindow::exportToChosenFile(bool selectedOnly)
         return;
     }
     QStringList photosLeftOut;
-    // The ID of a contact removed elsewhere may since name another one.
-    Status written =
-        selectedOnly ? m_dataControl.recordSet()->checkCurrentStillLoaded() : Status::success();
+    // The ID of a contact removed elsewhere may since name another one. In a
+    // table another program made, the export tells whether the ID names
+    // one contact, and says why not (it may be missing, shown as 0).
+    Status written = selectedOnly && checkContactTableWritable(*m_dataControl.database()).ok()
+                         ? m_dataControl.recordSet()->checkCurrentStillLoaded()
+                         : Status::success();
     if (written.ok()) {
         written = exportToFile(path, selectedOnly ? selected : std::nullopt, &photosLeftOut);
     }

@@ -72,6 +72,8 @@ private slots:
     void exportsAllOrTheSelectedContactByTheChosenName();
     void refusesToExportAContactRemovedElsewhere_data();
     void refusesToExportAContactRemovedElsewhere();
+    void exportsAloneOnlyAContactItsIdNames_data();
+    void exportsAloneOnlyAContactItsIdNames();
     void aNameWithoutSuffixTakesTheTypeChosen_data();
     void aNameWithoutSuffixTakesTheTypeChosen();
     void dialogsOpenWhereSuchFilesWereLastChosen();
@@ -304,6 +306,41 @@ void ExchangeWindowTest::refusesToExportAContactRemovedElsewhere()
     QVERIFY(!QFile::exists(path));
     QCOMPARE(app.find<QTableView>("DataGrid1")->model()->rowCount(), 1);
     QCOMPARE(app.shownContact().name, listed);
+}
+
+void ExchangeWindowTest::exportsAloneOnlyAContactItsIdNames_data()
+{
+    QTest::addColumn<QString>("id"); // as SQL
+    QTest::addColumn<QString>("said");
+    QTest::newRow("an ID of its own") << "7" << QString();
+    QTest::newRow("no ID") << "NULL"
+                           << "The selected contact cannot be found by its ID in this table, which "
+                              "another program made: its ID is missing or not a whole number, or "
+                              "another program removed the contact. Export all contacts instead.";
+    QTest::newRow("text for an ID") << "'a7'"
+                                    << "its ID is missing or not a whole number";
+}
+
+// A table another program made need not key its contacts by their IDs.
+void ExchangeWindowTest::exportsAloneOnlyAContactItsIdNames()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, said);
+    RunningApp app;
+    app.folder.replaceContactTable(kColumnsWithoutIdKey);
+    app.folder.execute("INSERT INTO tblYou (ID, NAME, CONTACT) VALUES (" + id + ", 'Ann', '1')");
+    app.click("cmdRefresh");
+    app.settle();
+    const QString path = QDir(app.folder.path()).filePath(QStringLiteral("ann.vcf"));
+    app.fakes.files.nextSavePaths = {path};
+    trigger(app, "exportSelectedAction");
+    const QStringList boxes = app.boxTexts();
+    QCOMPARE(boxes.size(), said.isEmpty() ? 0 : 1);
+    if (!said.isEmpty()) {
+        QVERIFY2(boxes[0].contains(said), qPrintable(boxes[0]));
+    }
+    QCOMPARE(readFile(path).count("FN:Ann\r\n"), said.isEmpty() ? 1 : 0);
+    QCOMPARE(app.find<QTableView>("DataGrid1")->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(ExchangeWindowTest)
