@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     g_good = file.readAll();
+    // libFuzzer ends a timed run with exit(): the folder goes with the process.
+    std::atexit([] { delete g_folder; });
     return 0;
 }
 

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace norvane;
@@ -62,6 +64,7 @@ class ExchangeWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void theGridMenuOffersImportAndExport();
     void importsFromTheMenuAndReportsWhatItDid();
     void listsAFewHundredCardsUnderDetailsAndCountsTheRest();
@@ -79,7 +82,20 @@ private slots:
     void dialogsOpenWhereSuchFilesWereLastChosen();
     void asksBeforeAnImportGivesContactsOtherValues_data();
     void asksBeforeAnImportGivesContactsOtherValues();
+
+private:
+    QTemporaryDir m_settings;
 };
+
+// The real file dialogs keep their state in the user's settings: here in a
+// folder of the test's own, neither the user's nor a test's home, which the
+// first dialog's settings would name for the rest of the run (and bring back
+// into /tmp after it is gone).
+void ExchangeWindowTest::initTestCase()
+{
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+}
 
 void ExchangeWindowTest::theGridMenuOffersImportAndExport()
 {
