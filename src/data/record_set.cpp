@@ -187,13 +187,25 @@ QByteArray stillTheContactLoaded()
            holdsValue(ContactColumn::Contact, 3) + ")";
 }
 
+// Why a contact was neither removed nor exported: it is not as listed.
+QString changedSinceListed()
+{
+    return RecordSet::tr("%1 was changed by another program since the list showed it.");
+}
+
 } // namespace
+
+// Binds what stillTheContactLoaded() compares: the ID, name and number loaded.
+void RecordSet::bindContactLoaded(Statement& statement, int index) const
+{
+    statement.bind(1, m_rows.id(index));
+    statement.bindUtf8(2, m_rows.utf8(index, ContactColumn::Name));
+    statement.bindUtf8(3, m_rows.utf8(index, ContactColumn::Contact));
+}
 
 Status RecordSet::checkCurrentStillLoaded() const
 {
-    return current() ? checkStillLoaded(rowIndex(m_current),
-                                        tr("%1 was changed by another program since the list "
-                                           "showed it."))
+    return current() ? checkStillLoaded(rowIndex(m_current), changedSinceListed())
                      : Status::failure(tr("There is no current contact."));
 }
 
@@ -205,9 +217,7 @@ Status RecordSet::checkStillLoaded(int index, const QString& changedReason) cons
     if (!statement.isValid()) {
         return Status::failure(reason);
     }
-    statement.bind(1, m_rows.id(index));
-    statement.bindUtf8(2, m_rows.utf8(index, ContactColumn::Name));
-    statement.bindUtf8(3, m_rows.utf8(index, ContactColumn::Contact));
+    bindContactLoaded(statement, index);
     bool done = false;
     if (statement.next(done)) {
         return Status::success();
@@ -247,9 +257,7 @@ Status RecordSet::updateCurrentRecord(const Edit& edit)
     if (!statement.isValid()) {
         return Status::failure(reason);
     }
-    statement.bind(1, edit.values.id);
-    statement.bindUtf8(2, m_rows.utf8(index, ContactColumn::Name));
-    statement.bindUtf8(3, m_rows.utf8(index, ContactColumn::Contact));
+    bindContactLoaded(statement, index);
     parameter = 4;
     for (int c = 1; c < kContactColumnCount; ++c) {
         const auto column = static_cast<ContactColumn>(c);
@@ -335,8 +343,7 @@ Status RecordSet::deleteCurrent()
         return written;
     }
     if (m_db->changes() != 1) {
-        return refusedAsChanged(current()->id,
-                                tr("%1 was changed by another program since the list showed it."));
+        return refusedAsChanged(current()->id, changedSinceListed());
     }
     m_rows.erase(index);
     afterWrite();

@@ -14,6 +14,7 @@
 namespace norvane {
 
 class Database;
+class Statement;
 
 // The rows a data control loaded, held in memory, with a current row, an edit
 // buffer in the manner of a record set (add new, set fields, update) and a
@@ -103,6 +104,7 @@ private:
     int rowIndex(int visibleRow) const;
     Status insertRecord(Contact contact);
     Status updateCurrentRecord(const Edit& edit);
+    void bindContactLoaded(Statement& statement, int index) const;
     Status checkStillLoaded(int index, const QString& changedReason) const;
     Status rowStillThere(qint64 id) const;
     Status refusedAsChanged(qint64 id, const QString& changedReason) const;
