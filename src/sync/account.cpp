@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -102,6 +103,20 @@ Status writeAccount(Database& db, const CardDavAccount& account)
 
 // How long a sync or an account change waits for another to end.
 constexpr int kWaitForOtherMs = 60 * 1000;
+// A run writes its process into the lock file as soon as it makes it.
+constexpr int kEmptyLockStaleSeconds = 2;
+
+// A run killed between making the lock file and writing its process in it
+// leaves the file empty: no process can be asked about it, so it would hold
+// every later run off for good. One that stayed empty for a while is gone.
+void removeLockLeftEmpty(QLockFile& lock)
+{
+    const QFileInfo file(lock.fileName());
+    if (file.exists() && file.size() == 0 &&
+        file.lastModified().secsTo(QDateTime::currentDateTime()) >= kEmptyLockStaleSeconds) {
+        lock.removeStaleLockFile();
+    }
+}
 
 } // namespace
 
@@ -114,6 +129,7 @@ Status whileSyncStateIsOurs(Database& db, const std::function<Status()>& work)
 {
     QLockFile lock(QFileInfo(db.filePath()).dir().filePath(QStringLiteral("norvane-sync.lock")));
     lock.setStaleLockTime(0);
+    removeLockLeftEmpty(lock);
     if (!lock.tryLock(kWaitForOtherMs)) {
         const QString lockFile = QDir::toNativeSeparators(lock.fileName());
         return Status::failure(

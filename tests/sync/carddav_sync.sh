@@ -307,6 +307,10 @@ out=$(sync) || fail "a sync after two UIDs of one path: $out"
 [ "$out" = "pulled 0 new, 0 changed, 0 removed; pushed 0 new, 0 changed, 0 removed; 0 conflicts" ] || fail "not in step after two UIDs of one path: $out"
 sql "DELETE FROM tblYou WHERE NAME LIKE 'Gus %';"
 sync >/dev/null || fail "pushing the removal of two UIDs of one path: $(cat "$dir/err")"
+# A run killed as it made its lock file left it empty: the next run goes on.
+: > "$dir/book/norvane-sync.lock"
+touch -d '-5 seconds' "$dir/book/norvane-sync.lock"
+timeout 30 "$tool" sync "$dir/book" >/dev/null 2>"$dir/err" || fail "a sync after a run left its lock file empty: $(cat "$dir/err")"
 
 # A filled book into the collection, the sync killed at random moments, then finished.
 awk 'BEGIN { for (i = 1; i <= 60; i++) printf "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Many %02d\r\nTEL:4%02d\r\nEND:VCARD\r\n", i, i }' > "$dir/many.vcf"
