@@ -149,6 +149,9 @@ public:
 
 private:
     Status write(Statement& statement) { return runToEnd(m_db, statement); }
+    template <class Value, class Read>
+    auto firstRow(const char* sql, const Value& value, Read read)
+        -> std::optional<std::invoke_result_t<Read, Statement&>>;
     Status keepConflictCopy(const Contact& local, SyncReport& report);
 
     Database& m_db;
@@ -176,6 +179,26 @@ Statement& LocalBook::statement(const char* sql)
     return made;
 }
 
+// What read() makes of the first row the kept statement gives with value
+// bound as ?1, nullopt when it gives none. The statement is reset at once:
+// one left on its row holds the book's read lock, and the requests to the
+// server that follow would hold it too, failing every save meanwhile (the
+// window's included) as "database is locked".
+template <class Value, class Read>
+auto LocalBook::firstRow(const char* sql, const Value& value, Read read)
+    -> std::optional<std::invoke_result_t<Read, Statement&>>
+{
+    Statement& query = statement(sql);
+    query.bind(1, value);
+    bool done = false;
+    std::optional<std::invoke_result_t<Read, Statement&>> row;
+    if (query.next(done)) {
+        row = read(query);
+    }
+    query.reset();
+    return row;
+}
+
 Status LocalBook::prepare()
 {
     Status status = ensureCardTable(m_db);
@@ -199,10 +222,8 @@ QHash<QString, SyncedCard> LocalBook::synced(QString& reason)
 
 std::optional<SyncedCard> LocalBook::syncedOf(const QString& uid)
 {
-    Statement& find = statement("SELECT UID, HREF, ETAG, SYNCED FROM tblSync WHERE UID = ?1");
-    find.bind(1, uid);
-    bool done = false;
-    return find.next(done) ? std::optional(syncedCardOfRow(find)) : std::nullopt;
+    return firstRow("SELECT UID, HREF, ETAG, SYNCED FROM tblSync WHERE UID = ?1", uid,
+                    syncedCardOfRow);
 }
 
 // A card at a path the last run saw is the contact synced with it, whatever
@@ -232,15 +253,9 @@ CardBinding LocalBook::bindingOf(const QString& path, const SyncedCard* before,
 
 std::optional<Contact> LocalBook::contactOf(const QString& uid)
 {
-    Statement& find =
-        statement("SELECT y.ID, y.NAME, y.ADDRESS, y.CONTACT, y.EMAIL, y.COMPANY, y.PROFILE "
-                  "FROM tblCard c JOIN tblYou y ON y.ID = c.ID WHERE c.UID = ?1");
-    find.bind(1, uid);
-    bool done = false;
-    if (!find.next(done)) {
-        return std::nullopt;
-    }
-    return contactOfRow(find);
+    return firstRow("SELECT y.ID, y.NAME, y.ADDRESS, y.CONTACT, y.EMAIL, y.COMPANY, y.PROFILE "
+                    "FROM tblCard c JOIN tblYou y ON y.ID = c.ID WHERE c.UID = ?1",
+                    uid, contactOfRow);
 }
 
 std::optional<Contact> LocalBook::unsyncedTwinOf(const Contact& values, const QByteArray& photo)
@@ -281,10 +296,9 @@ std::optional<Contact> LocalBook::unsyncedTwinOf(const Contact& values, const QB
 
 std::optional<VCard> LocalBook::keptCard(qint64 id)
 {
-    Statement& find = statement("SELECT VCARD FROM tblCard WHERE ID = ?1");
-    find.bind(1, id);
-    bool done = false;
-    return find.next(done) ? readCard(find.utf8(0).toByteArray()) : std::nullopt;
+    return firstRow("SELECT VCARD FROM tblCard WHERE ID = ?1", id,
+                    [](const Statement& row) { return readCard(row.utf8(0).toByteArray()); })
+        .value_or(std::nullopt);
 }
 
 // The card sent becomes the one kept, so that the next pull knows what the
@@ -313,10 +327,9 @@ Status LocalBook::record(const SyncedCard& card)
 
 QString LocalBook::setting(const char* key)
 {
-    Statement& read = statement("SELECT VALUE FROM tblSetting WHERE KEY = ?1");
-    read.bind(1, QString::fromLatin1(key));
-    bool done = false;
-    return read.next(done) ? read.text(0) : QString();
+    return firstRow("SELECT VALUE FROM tblSetting WHERE KEY = ?1", QString::fromLatin1(key),
+                    [](const Statement& row) { return row.text(0); })
+        .value_or(QString());
 }
 
 Status LocalBook::setSetting(const char* key, const QString& value)
@@ -818,6 +831,12 @@ Status push(Database& db, DavClient& client, const QUrl& collection, const QStri
             return Status::failure(reason);
         }
         if (!card) {
+            continue;
+        }
+        // Removed since the list was read, and its ID given to a contact
+        // added since: the card there is the removed contact's, and goes
+        // with the removals below; the new one goes as new by the next run.
+        if (synced != byUid.cend() && card->second != uids[i]) {
             continue;
         }
         if (synced == byUid.cend()) {

@@ -4,7 +4,8 @@
 # next run sends it), an HTML page where WebDAV was expected, a 500, a
 # server that never answers (given up after 30 s). Each leaves the book as
 # it was. Then Radicale behind a proxy that makes it rewrite the cards it
-# takes, or cut its sync answers short, as some servers do.
+# takes, or cut its sync answers short, as some servers do, and behind one
+# that changes the book while the sync waits for the server.
 set -euo pipefail
 tool=$1
 server=failures
@@ -49,12 +50,13 @@ out=$(sync) || fail "the retry: $out $(cat "$dir/err")"
 # here, or edited, sent and then removed, stays removed, and a run after a
 # send has nothing to pull.
 start_radicale pw
-# A book $1 whose account is Radicale's address book $2 behind a proxy of
-# its own (that cuts sync answers to $3 cards when given and not 0, and
-# leaves the card whose path holds $4 out of one multiget answer).
+# A book $2 whose account is Radicale's address book $3 behind a proxy of
+# its own, the script $1 given the arguments from $4 on (the rewriting proxy
+# cuts sync answers to $4 cards when given and not 0, and leaves the card
+# whose path holds $5 out of one multiget answer).
 book_behind_proxy() {
-    local port; port=$(free_port)
-    /usr/bin/python3 "$(dirname "$0")/rewriting_proxy.py" "$port" "$base" "${@:3}" &
+    local port proxy=$1; shift; port=$(free_port)
+    /usr/bin/python3 "$(dirname "$0")/$proxy" "$port" "$base" "${@:3}" &
     pids+=($!)
     wait_for "http://127.0.0.1:$port/"
     "$tool" create "$dir/$1" >/dev/null
@@ -63,7 +65,7 @@ book_behind_proxy() {
 }
 sync_in() { "$tool" sync "$1" 2>"$dir/err" || fail "a sync behind the proxy: $(cat "$dir/err")"; }
 make_address_book "$base/ann/contacts/" pw Contacts
-book_behind_proxy rewritten /ann/contacts/
+book_behind_proxy rewriting_proxy.py rewritten /ann/contacts/
 sync_rewritten() { sync_in "$dir/rewritten"; }
 rsql() { sql_in "$dir/rewritten" "$1"; }
 rsql "INSERT INTO tblYou (NAME, CONTACT) VALUES ('Ann', '1'), ('Bob', '2');"
@@ -90,7 +92,7 @@ for i in 1 2 3 4 5; do
         --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%s\r\nFN:Cut %s\r\nN:;Cut;;;\r\nEND:VCARD\r\n' "$i" "$i")" ||
         fail "cannot put c$i"
 done
-book_behind_proxy cut /ann/cut/ 2
+book_behind_proxy rewriting_proxy.py cut /ann/cut/ 2
 out=$(sync_in "$dir/cut")
 [[ $out == "pulled 5 new, 0 changed, 0 removed;"* ]] || fail "the first answers cut short said: $out"
 sql_in "$dir/cut" "DELETE FROM tblSetting WHERE KEY = 'carddav.sync_token';"
@@ -107,7 +109,7 @@ for name in steady flaky; do
         --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s\r\nN:;%s;;;\r\nEND:VCARD\r\n' "$name" "$name" "$name")" ||
         fail "cannot put $name"
 done
-book_behind_proxy flaky /ann/flaky/ 0 flaky.vcf
+book_behind_proxy rewriting_proxy.py flaky /ann/flaky/ 0 flaky.vcf
 if out=$("$tool" sync "$dir/flaky" 2>"$dir/err"); then
     fail "a run missing a card passed for whole: $out"
 fi
@@ -117,4 +119,32 @@ out=$(sync_in "$dir/flaky")
 [[ $out == "pulled 1 new, 0 changed, 0 removed;"* ]] || fail "the card left out was not asked again: $out"
 [ "$(sql_in "$dir/flaky" 'SELECT group_concat(NAME) FROM (SELECT NAME FROM tblYou ORDER BY NAME);')" = flaky,steady ] ||
     fail "after a card left out, the book holds: $(sql_in "$dir/flaky" 'SELECT NAME FROM tblYou;')"
+
+# The book changed while a sync waits for the server, as the window may
+# change it: by the sqlcipher shell, which waits for no lock, so a run that
+# kept the book locked through a request fails here. A contact removed and
+# another added during the push (the new one takes the removed one's ID):
+# the removed contact's card is removed there, never overwritten with the
+# new contact, which the next run sends as new. An edit during the pull's
+# question goes with that run.
+make_address_book "$base/ann/race/" pw Race
+book_behind_proxy meddling_proxy.py race /ann/race/ "$dir/meddle"
+meddle() { { declare -f sql_in; printf 'sql_in %q %q\n' "$dir/race" "$2"; } > "$dir/meddle.$1"; }
+sql_in "$dir/race" "INSERT INTO tblYou (NAME, CONTACT) VALUES ('Ann', '1'), ('Bob', '2');"
+[[ $(sync_in "$dir/race") == *"pushed 2 new"* ]] || fail "the first run of the race book"
+bob=$(sql_in "$dir/race" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID WHERE c.ID = 2;")
+sql_in "$dir/race" "UPDATE tblYou SET CONTACT = CONTACT || '0';"
+meddle PUT "DELETE FROM tblYou WHERE NAME = 'Bob'; INSERT INTO tblYou (NAME, CONTACT) VALUES ('Cy', '3');"
+out=$(sync_in "$dir/race")
+[[ $out == *"pushed 0 new, 1 changed, 1 removed;"* && ! -e $dir/meddle.PUT ]] ||
+    fail "a contact replaced during a push said: $out"
+[ "$(curl -s -o /dev/null -w '%{http_code}' -u ann:pw "$base$bob")" = 404 ] ||
+    fail "the removed contact's card is still there: $(curl -s -u ann:pw "$base$bob")"
+meddle REPORT "UPDATE tblYou SET COMPANY = 'Co' WHERE NAME = 'Ann';"
+out=$(sync_in "$dir/race")
+[[ $out == *"pushed 1 new, 1 changed, 0 removed;"* && ! -e $dir/meddle.REPORT ]] ||
+    fail "after a contact replaced and one edited during a pull: $out"
+there=$(for href in $(sql_in "$dir/race" "SELECT HREF FROM tblSync ORDER BY HREF;"); do
+    curl -sf -u ann:pw "$base$href" | grep -a '^\(FN\|ORG\):' | tr -d '\r' | paste -sd ' ' -; done | sort | paste -sd '|' -)
+[ "$there" = "FN:Ann ORG:Co|FN:Cy" ] || fail "after a contact replaced during a push the server holds: $there"
 echo "carddav failures: all checks passed"
