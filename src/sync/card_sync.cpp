@@ -303,12 +303,16 @@ std::optional<VCard> LocalBook::keptCard(qint64 id)
 
 // The card sent becomes the one kept, so that the next pull knows what the
 // server had from here (a photo it then goes without was removed there).
+// Only while the contact still holds the card's UID: one removed as its card
+// was on its way may have given its ID to a new contact, whose card would
+// otherwise carry the removed one's other properties.
 Status LocalBook::recordSent(qint64 id, const QByteArray& sent, const SyncedCard& card)
 {
     return inTransaction(m_db, [&] {
-        Statement& keep = statement("UPDATE tblCard SET VCARD = ?2 WHERE ID = ?1");
+        Statement& keep = statement("UPDATE tblCard SET VCARD = ?2 WHERE ID = ?1 AND UID = ?3");
         keep.bind(1, id);
         keep.bindUtf8(2, sent);
+        keep.bind(3, card.uid);
         const Status kept = write(keep);
         return kept.ok() ? record(card) : kept;
     });

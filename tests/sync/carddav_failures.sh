@@ -144,7 +144,25 @@ meddle REPORT "UPDATE tblYou SET COMPANY = 'Co' WHERE NAME = 'Ann';"
 out=$(sync_in "$dir/race")
 [[ $out == *"pushed 1 new, 1 changed, 0 removed;"* && ! -e $dir/meddle.REPORT ]] ||
     fail "after a contact replaced and one edited during a pull: $out"
-there=$(for href in $(sql_in "$dir/race" "SELECT HREF FROM tblSync ORDER BY HREF;"); do
-    curl -sf -u ann:pw "$base$href" | grep -a '^\(FN\|ORG\):' | tr -d '\r' | paste -sd ' ' -; done | sort | paste -sd '|' -)
-[ "$there" = "FN:Ann ORG:Co|FN:Cy" ] || fail "after a contact replaced during a push the server holds: $there"
+race_server() {
+    for href in $(sql_in "$dir/race" "SELECT HREF FROM tblSync ORDER BY HREF;"); do
+        curl -sf -u ann:pw "$base$href" | grep -a '^\(FN\|ORG\|NOTE\):' | tr -d '\r' | paste -sd ' ' -
+    done | sort | paste -sd '|' -
+}
+[ "$(race_server)" = "FN:Ann ORG:Co|FN:Cy" ] || fail "after a contact replaced during a push the server holds: $(race_server)"
+# Removed and replaced while its card is on its way, the new contact given a
+# UID (as an export gives one): the card sent is kept for the removed
+# contact only, never as the new one's, whose card would then carry the
+# removed one's note.
+cy=$(sql_in "$dir/race" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID WHERE c.ID = 2;")
+curl -sf -u ann:pw "$base$cy" | sed 's/^FN:Cy\r$/&\nNOTE:of Cy\r/' |
+    curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base$cy" --data-binary @- >/dev/null || fail "cannot note Cy there"
+[[ $(sync_in "$dir/race") == "pulled 0 new, 1 changed, 0 removed;"* ]] || fail "Cy's note was not pulled"
+sql_in "$dir/race" "UPDATE tblYou SET CONTACT = '33' WHERE NAME = 'Cy';"
+meddle PUT "DELETE FROM tblYou WHERE NAME = 'Cy'; INSERT INTO tblYou (NAME, CONTACT) VALUES ('Di', '4');
+    INSERT INTO tblCard (ID, UID) VALUES (last_insert_rowid(), 'di');"
+out=$(sync_in "$dir/race")$(sync_in "$dir/race")
+[[ $out == *"pushed 0 new, 1 changed, 0 removed;"*"pushed 1 new, 0 changed, 1 removed;"* ]] ||
+    fail "a contact replaced while its card was sent said: $out"
+[ "$(race_server)" = "FN:Ann ORG:Co|FN:Di" ] || fail "after a contact replaced while its card was sent the server holds: $(race_server)"
 echo "carddav failures: all checks passed"
