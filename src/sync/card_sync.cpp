@@ -181,9 +181,9 @@ Statement& LocalBook::statement(const char* sql)
 
 // What read() makes of the first row the kept statement gives with value
 // bound as ?1, nullopt when it gives none. The statement is reset at once:
-// one left on its row holds the book's read lock, and the requests to the
-// server that follow would hold it too, failing every save meanwhile (the
-// window's included) as "database is locked".
+// one left on its row holds the book's read lock, through the requests to
+// the server that follow too, and every save meanwhile (the window's
+// included) is refused as locked once it has waited two seconds.
 template <class Value, class Read>
 auto LocalBook::firstRow(const char* sql, const Value& value, Read read)
     -> std::optional<std::invoke_result_t<Read, Statement&>>
