@@ -1138,6 +1138,23 @@ Status checkIdNamesOneContact(Database& db, qint64 id)
             .arg(id));
 }
 
+// Begins the transaction of an export that may give UIDs. Reading alone
+// would hold the book's read lock, and storing a UID at the end then needs
+// the write lock, which the engine refuses at once, without waiting, while
+// another program waits to commit (each would wait for the other): the
+// export would fail as locked. So the write lock is taken first: other
+// programs may still read, and a save waits for the export to end (as long
+// as any connection waits for a lock) rather than failing it. Where another
+// program holds the write lock past the wait (a long import), the export
+// reads without it, as it can, and fails only if it has a UID to store.
+Status beginExport(Database& db)
+{
+    if (db.execute("BEGIN IMMEDIATE").ok()) {
+        return Status::success();
+    }
+    return db.execute("BEGIN");
+}
+
 } // namespace
 
 Status exportContacts(Database& db, const QString& photoFolder, ExportFormat format, QIODevice& out,
@@ -1157,7 +1174,7 @@ Status exportContacts(Database& db, const QString& photoFolder, ExportFormat for
     }
     const bool giveUids = format != ExportFormat::Csv && !db.isReadOnly() && tableWritable;
     if (giveUids) {
-        if (Status begun = db.execute("BEGIN"); !begun.ok()) {
+        if (Status begun = beginExport(db); !begun.ok()) {
             return begun;
         }
     }
@@ -1167,15 +1184,19 @@ Status exportContacts(Database& db, const QString& photoFolder, ExportFormat for
     if (giveUids) {
         // The first export of a large book gives every contact its UID.
         std::optional<LargerPageCache> cache;
-        if (status.ok() && !newUids.isEmpty()) {
+        const bool uidsToKeep = status.ok() && !newUids.isEmpty();
+        if (uidsToKeep) {
             cache.emplace(db);
             status = storeNewUids(db, newUids);
         }
-        if (status.ok()) {
+        if (uidsToKeep && status.ok()) {
             status = db.execute("COMMIT");
         }
-        if (!status.ok()) {
-            db.execute("ROLLBACK");
+        // With nothing to keep, the transaction ends as it began: a commit of
+        // one that holds the write lock would wait for every reader.
+        if (!uidsToKeep || !status.ok()) {
+            const Status ended = db.execute("ROLLBACK");
+            status = status.ok() ? ended : status;
         }
     }
     return status;

@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QStringEncoder>
 #include <QTest>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace norvane;
 using namespace norvane::testing;
@@ -96,6 +99,71 @@ QByteArray pngBase64Folded()
     return folded;
 }
 
+// Where an export writes its cards: at its first write, while the export's
+// transaction is open, another program starts a write of its own (Cy added,
+// as the window or a sync adds a contact), and the export goes on once that
+// writer waits for the export's lock (or has finished without waiting).
+class WriterMeanwhile : public QIODevice
+{
+public:
+    explicit WriterMeanwhile(QString database) : m_database(std::move(database))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    ~WriterMeanwhile() override { finish(); }
+    WriterMeanwhile(const WriterMeanwhile&) = delete;
+    WriterMeanwhile& operator=(const WriterMeanwhile&) = delete;
+
+    // The writer's result once it has ended.
+    int finish()
+    {
+        if (m_writer.joinable()) {
+            m_writer.join();
+        }
+        return m_result;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (!m_writer.joinable()) {
+            m_writer = std::thread([this] { write(); });
+            while (!m_waiting && !m_ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return size;
+    }
+
+private:
+    void write()
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(m_database).constData(), &db);
+        sqlite3_busy_handler(
+            db,
+            [](void* self, int tries) {
+                static_cast<WriterMeanwhile*>(self)->m_waiting = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return tries < 2000 ? 1 : 0;
+            },
+            this);
+        const QByteArray sql = "PRAGMA key = '" + databasePassword().toUtf8() +
+                               "'; PRAGMA cipher_page_size = 4096; BEGIN IMMEDIATE; "
+                               "INSERT INTO tblYou (NAME, CONTACT) VALUES ('Cy', '3'); COMMIT;";
+        m_result = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        m_ended = true;
+    }
+
+    QString m_database;
+    std::thread m_writer;
+    std::atomic<bool> m_waiting = false;
+    std::atomic<bool> m_ended = false;
+    int m_result = -1;
+};
+
 } // namespace
 
 class ExchangeTest : public QObject
@@ -126,6 +194,9 @@ private slots:
     void hashesAsTheSipHashReference_data();
     void hashesAsTheSipHashReference();
     void keepsEachContactsUidFromOneExportToTheNext();
+    void givesUidsWithoutFailingAWriterMeanwhile_data();
+    void givesUidsWithoutFailingAWriterMeanwhile();
+    void exportsBesideALongWriteWhereItGivesNoUid();
     void keepsTheTextOfEveryCardItCouldNotWriteAlike();
     void storesACardsPhotoUnderANameEverySystemReads_data();
     void storesACardsPhotoUnderANameEverySystemReads();
@@ -1002,6 +1073,59 @@ void ExchangeTest::keepsEachContactsUidFromOneExportToTheNext()
     QCOMPARE(mended.size(), 3);
     QCOMPARE(mended.mid(0, 2), first);
     QVERIFY(mended[2] != later[2] && !mended.contains("UID:orphan"));
+}
+
+void ExchangeTest::givesUidsWithoutFailingAWriterMeanwhile_data()
+{
+    QTest::addColumn<bool>("onlyOne");
+    QTest::addColumn<bool>("uidsGiven");
+    QTest::newRow("every contact, UIDs to give") << false << false;
+    QTest::newRow("one contact as a sync sends it, a UID to give") << true << false;
+    QTest::newRow("every contact, each with its UID") << false << true;
+}
+
+// Another program writing to the book while an export reads it (a sync
+// sending a new contact while the window saves one, or the other way round):
+// one waits for the other, and neither fails as locked, also where the
+// export gives contacts their UIDs, which it writes.
+void ExchangeTest::givesUidsWithoutFailingAWriterMeanwhile()
+{
+    QFETCH(bool, onlyOne);
+    QFETCH(bool, uidsGiven);
+    TestFolder folder;
+    const QList<Contact> added = folder.add({contact(QStringLiteral("Ann"), QStringLiteral("1")),
+                                             contact(QStringLiteral("Bo"), QStringLiteral("2"))});
+    if (uidsGiven) {
+        exportBook(folder, ExportFormat::VCard4);
+    }
+    WriterMeanwhile out(folder.databasePath());
+    const auto db = openBook(folder);
+    const Status written = exportContacts(*db, folder.photoPath({}), ExportFormat::VCard3, out,
+                                          onlyOne ? std::optional(added[0].id) : std::nullopt);
+    QVERIFY2(written.ok(), qPrintable(written.reason()));
+    QCOMPARE(out.finish(), SQLITE_OK);
+    QCOMPARE(folder.stored().size(), 3);
+    // The UIDs given were kept: the next export names the same ones.
+    const QSet<QByteArray> uids = uidLines(exportBook(folder, ExportFormat::VCard4));
+    QCOMPARE(uids.size(), 3);
+    QCOMPARE(uidLines(exportBook(folder, ExportFormat::VCard4)), uids);
+}
+
+// Another program holding the write lock all along (a long import): an
+// export with no UID to give still reads the book, one with a UID to give
+// says the book is locked.
+void ExchangeTest::exportsBesideALongWriteWhereItGivesNoUid()
+{
+    TestFolder folder;
+    const QList<Contact> added = folder.add({contact(QStringLiteral("Ann"), QStringLiteral("1")),
+                                             contact(QStringLiteral("Bo"), QStringLiteral("2"))});
+    const QSet<QByteArray> given = uidLines(exportBook(folder, ExportFormat::VCard4));
+    folder.add({contact(QStringLiteral("Cy"), QStringLiteral("3"))});
+    const auto lock = folder.lockForWriting();
+    const QSet<QByteArray> ann = uidLines(exportBook(folder, ExportFormat::VCard3, added[0].id));
+    QVERIFY(ann.size() == 1 && given.contains(*ann.cbegin()));
+    const QByteArray all = exportBook(folder, ExportFormat::VCard4);
+    QVERIFY2(all.startsWith("export failed: The address book is locked"), all.constData());
 }
 
 // A card Norvane wrote itself is made again from the columns, so only its
