@@ -529,23 +529,26 @@ template <class Change> Status inCountedTransaction(Database& db, SyncReport& re
 }
 
 // Names each card asked for that the multiget answer left out (the server
-// failed it alone, or it was removed since the listing), and each too large
-// to read, which stays out until it changes there; true when the server left
-// none out.
+// failed it alone), and each too large to read, which stays out until it
+// changes there; true when the server left none out. One the server says it
+// no longer has was removed there since the listing, as another client may
+// do at any moment: nothing went wrong, and the next run, asking from the
+// last token again, learns of its removal.
 bool noteUnfetched(const QStringList& wanted, const QList<DavResource>& fetched,
-                   const QStringList& tooLarge, SyncReport& report)
+                   const CardsLeftOut& leftOut, SyncReport& report)
 {
-    QSet<QString> sent(tooLarge.cbegin(), tooLarge.cend());
+    QSet<QString> sent(leftOut.tooLarge.cbegin(), leftOut.tooLarge.cend());
+    sent.unite(QSet<QString>(leftOut.removed.cbegin(), leftOut.removed.cend()));
     for (const DavResource& card : fetched) {
         sent.insert(card.href);
     }
-    for (const QString& path : tooLarge) {
+    for (const QString& path : leftOut.tooLarge) {
         report.problems.append(
             tr("%1 is larger than the %2 MB a sync reads; it is left out until it changes there")
                 .arg(path)
                 .arg(DavClient::kLargestAnswer / (1024 * 1024)));
     }
-    bool all = true;
+    bool all = leftOut.removed.isEmpty();
     for (const QString& path : wanted) {
         if (!sent.contains(path)) {
             report.problems.append(tr("%1 was asked for but not sent by the server").arg(path));
@@ -622,13 +625,13 @@ Status pull(Database& db, DavClient& client, const QUrl& collection, LocalBook& 
     }
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    QStringList tooLarge;
+    CardsLeftOut leftOut;
     std::optional<QList<DavResource>> fetched =
-        fetchCards(client, collection, wanted, tooLarge, reason);
+        fetchCards(client, collection, wanted, leftOut, reason);
     if (!fetched) {
         return Status::failure(reason);
     }
-    const bool allFetched = noteUnfetched(wanted, *fetched, tooLarge, report);
+    const bool allFetched = noteUnfetched(wanted, *fetched, leftOut, report);
     constexpr qsizetype kCardsInTransaction = 200;
     for (qsizetype from = 0; from < fetched->size(); from += kCardsInTransaction) {
         const qsizetype to = std::min(from + kCardsInTransaction, fetched->size());

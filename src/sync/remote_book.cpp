@@ -149,9 +149,9 @@ namespace {
 
 // Fetches the cards by path in one request; a batch whose answer is larger
 // than the client reads (cards with large photos) is fetched again in halves,
-// down to a card alone, which is then left out and named in tooLarge.
+// down to a card alone, which is then left out and named in leftOut.
 bool fetchBatch(DavClient& client, const QUrl& collection, const QStringList& paths,
-                QList<DavResource>& fetched, QStringList& tooLarge, QString& reason)
+                QList<DavResource>& fetched, CardsLeftOut& leftOut, QString& reason)
 {
     QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<c:addressbook-multiget "
                       "xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
@@ -164,11 +164,11 @@ bool fetchBatch(DavClient& client, const QUrl& collection, const QStringList& pa
     const DavReply reply = client.send("REPORT", collection, body, {{"Depth", "1"}});
     if (reply.tooLarge && paths.size() > 1) {
         const qsizetype half = paths.size() / 2;
-        return fetchBatch(client, collection, paths.first(half), fetched, tooLarge, reason) &&
-               fetchBatch(client, collection, paths.sliced(half), fetched, tooLarge, reason);
+        return fetchBatch(client, collection, paths.first(half), fetched, leftOut, reason) &&
+               fetchBatch(client, collection, paths.sliced(half), fetched, leftOut, reason);
     }
     if (reply.tooLarge) {
-        tooLarge.append(paths.first());
+        leftOut.tooLarge.append(paths.first());
         return true;
     }
     const auto resources = multistatusOf(reply, tr("fetching cards"), collection, reason);
@@ -179,6 +179,8 @@ bool fetchBatch(DavClient& client, const QUrl& collection, const QStringList& pa
         if (!resource.card.isEmpty()) {
             fetched.append(resource);
             fetched.last().href = pathOf(collection, resource.href);
+        } else if (resource.status == 404) {
+            leftOut.removed.append(pathOf(collection, resource.href));
         }
     }
     return true;
@@ -187,12 +189,12 @@ bool fetchBatch(DavClient& client, const QUrl& collection, const QStringList& pa
 } // namespace
 
 std::optional<QList<DavResource>> fetchCards(DavClient& client, const QUrl& collection,
-                                             const QStringList& paths, QStringList& tooLarge,
+                                             const QStringList& paths, CardsLeftOut& leftOut,
                                              QString& reason)
 {
     QList<DavResource> fetched;
     for (qsizetype from = 0; from < paths.size(); from += kCardsPerFetch) {
-        if (!fetchBatch(client, collection, paths.mid(from, kCardsPerFetch), fetched, tooLarge,
+        if (!fetchBatch(client, collection, paths.mid(from, kCardsPerFetch), fetched, leftOut,
                         reason)) {
             return std::nullopt;
         }

@@ -33,12 +33,19 @@ QString pathOf(const QUrl& collection, const QString& href);
 std::optional<RemoteChanges> remoteChanges(DavClient& client, const QUrl& collection,
                                            const QString& lastToken, QString& reason);
 
+// The cards a fetch asked for and did not bring, by path.
+struct CardsLeftOut
+{
+    QStringList tooLarge; // larger on their own than the client reads
+    QStringList removed;  // answered 404: removed there since they were listed
+};
+
 // Fetches cards by path with addressbook-multiget, a batch per request (in
 // halves where an answer would be larger than the client reads); each with
-// its path, ETag and text. A card larger on its own than the client reads
-// is left out and named in tooLarge.
+// its path, ETag and text. A card larger on its own than the client reads,
+// or one the server says is no longer there, is left out and named in leftOut.
 std::optional<QList<DavResource>> fetchCards(DavClient& client, const QUrl& collection,
-                                             const QStringList& paths, QStringList& tooLarge,
+                                             const QStringList& paths, CardsLeftOut& leftOut,
                                              QString& reason);
 
 } // namespace norvane

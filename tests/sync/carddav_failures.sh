@@ -126,7 +126,8 @@ out=$(sync_in "$dir/flaky")
 # another added during the push (the new one takes the removed one's ID):
 # the removed contact's card is removed there, never overwritten with the
 # new contact, which the next run sends as new. An edit during the pull's
-# question goes with that run.
+# question goes with that run. A card another client makes and removes while
+# the run fetches it (answered 404) is no problem of the run's.
 make_address_book "$base/ann/race/" pw Race
 book_behind_proxy meddling_proxy.py race /ann/race/ "$dir/meddle"
 meddle() { { declare -f sql_in; printf 'sql_in %q %q\n' "$dir/race" "$2"; } > "$dir/meddle.$1"; }
@@ -140,9 +141,9 @@ out=$(sync_in "$dir/race")
     fail "a contact replaced during a push said: $out"
 [ "$(curl -s -o /dev/null -w '%{http_code}' -u ann:pw "$base$bob")" = 404 ] ||
     fail "the removed contact's card is still there: $(curl -s -u ann:pw "$base$bob")"
-meddle REPORT "UPDATE tblYou SET COMPANY = 'Co' WHERE NAME = 'Ann';"
+meddle sync-collection "UPDATE tblYou SET COMPANY = 'Co' WHERE NAME = 'Ann';"
 out=$(sync_in "$dir/race")
-[[ $out == *"pushed 1 new, 1 changed, 0 removed;"* && ! -e $dir/meddle.REPORT ]] ||
+[[ $out == *"pushed 1 new, 1 changed, 0 removed;"* && ! -e $dir/meddle.sync-collection ]] ||
     fail "after a contact replaced and one edited during a pull: $out"
 race_server() {
     for href in $(sql_in "$dir/race" "SELECT HREF FROM tblSync ORDER BY HREF;"); do
@@ -165,4 +166,14 @@ out=$(sync_in "$dir/race")$(sync_in "$dir/race")
 [[ $out == *"pushed 0 new, 1 changed, 0 removed;"*"pushed 1 new, 0 changed, 1 removed;"* ]] ||
     fail "a contact replaced while its card was sent said: $out"
 [ "$(race_server)" = "FN:Ann ORG:Co|FN:Di" ] || fail "after a contact replaced while its card was sent the server holds: $(race_server)"
+curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base/ann/race/brief.vcf" \
+    --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:brief\r\nFN:Brief\r\nN:;Brief;;;\r\nEND:VCARD\r\n')" >/dev/null ||
+    fail "cannot put brief.vcf"
+printf 'curl -sf -o /dev/null -u ann:pw -X DELETE %q\n' "$base/ann/race/brief.vcf" > "$dir/meddle.addressbook-multiget"
+out=$(sync_in "$dir/race")
+[[ $out == "pulled 0 new, 0 changed, 0 removed;"* && ! -s $dir/err && ! -e $dir/meddle.addressbook-multiget ]] ||
+    fail "a card removed there as it was fetched said: $out $(cat "$dir/err")"
+out=$(sync_in "$dir/race")
+[ "$out" = "pulled 0 new, 0 changed, 0 removed; pushed 0 new, 0 changed, 0 removed; 0 conflicts" ] ||
+    fail "the run after a card removed there as it was fetched said: $out"
 echo "carddav failures: all checks passed"

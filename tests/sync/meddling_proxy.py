@@ -1,10 +1,13 @@
 """Stands in front of a real CardDAV server (the URL given as the second
 argument) and passes every request through, but before it passes one on it
 runs the shell script named by the third argument and the request's method
-("meddle.PUT"), if there is one, once: the file is removed when it has run.
+("meddle.PUT"), or for a REPORT the report it asks for
+("meddle.addressbook-multiget"), if there is one, once: the file is removed
+when it has run.
 So a test changes the book while a sync waits for the server, as the window
 or another program may."""
 import os
+import re
 import subprocess
 import sys
 import urllib.parse
@@ -17,7 +20,8 @@ PORT, UPSTREAM, SCRIPT = int(sys.argv[1]), urllib.parse.urlsplit(sys.argv[2]), s
 class Handler(relay.Handler):
     def forward(self):
         body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
-        script = f"{SCRIPT}.{self.command}"
+        report = re.search(rb"<(?:\w+:)?([\w-]+)", body) if self.command == "REPORT" else None
+        script = f"{SCRIPT}.{report[1].decode() if report else self.command}"
         if os.path.exists(script):
             subprocess.run(["bash", script], check=True)
             os.remove(script)
