@@ -64,6 +64,12 @@ book_behind_proxy() {
         fail "the account of $1 behind the proxy"
 }
 sync_in() { "$tool" sync "$1" 2>"$dir/err" || fail "a sync behind the proxy: $(cat "$dir/err")"; }
+# Puts a card of the UID $2 and the name $3 on Radicale at the path $1, as another client would.
+put_card() {
+    curl -sf -o /dev/null -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base$1" \
+        --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s\r\nN:;%s;;;\r\nEND:VCARD\r\n' "$2" "$3" "$3")" ||
+        fail "cannot put $1"
+}
 make_address_book "$base/ann/contacts/" pw Contacts
 book_behind_proxy rewriting_proxy.py rewritten /ann/contacts/
 sync_rewritten() { sync_in "$dir/rewritten"; }
@@ -87,11 +93,7 @@ sync_rewritten >/dev/null
 # no token (one the server no longer knows) is never taken as whole before
 # its end, which would read the cards it has not named yet as removed there.
 make_address_book "$base/ann/cut/" pw Cut
-for i in 1 2 3 4 5; do
-    curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base/ann/cut/c$i.vcf" \
-        --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%s\r\nFN:Cut %s\r\nN:;Cut;;;\r\nEND:VCARD\r\n' "$i" "$i")" ||
-        fail "cannot put c$i"
-done
+for i in 1 2 3 4 5; do put_card "/ann/cut/c$i.vcf" "c$i" "Cut $i"; done
 book_behind_proxy rewriting_proxy.py cut /ann/cut/ 2
 out=$(sync_in "$dir/cut")
 [[ $out == "pulled 5 new, 0 changed, 0 removed;"* ]] || fail "the first answers cut short said: $out"
@@ -104,11 +106,7 @@ out=$(sync_in "$dir/cut")
 # names it, and the next one asks for it again rather than going on from a
 # token past it, which would leave the contact out until it changed again.
 make_address_book "$base/ann/flaky/" pw Flaky
-for name in steady flaky; do
-    curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base/ann/flaky/$name.vcf" \
-        --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s\r\nN:;%s;;;\r\nEND:VCARD\r\n' "$name" "$name" "$name")" ||
-        fail "cannot put $name"
-done
+for name in steady flaky; do put_card "/ann/flaky/$name.vcf" "$name" "$name"; done
 book_behind_proxy rewriting_proxy.py flaky /ann/flaky/ 0 flaky.vcf
 if out=$("$tool" sync "$dir/flaky" 2>"$dir/err"); then
     fail "a run missing a card passed for whole: $out"
@@ -131,9 +129,11 @@ out=$(sync_in "$dir/flaky")
 make_address_book "$base/ann/race/" pw Race
 book_behind_proxy meddling_proxy.py race /ann/race/ "$dir/meddle"
 meddle() { { declare -f sql_in; printf 'sql_in %q %q\n' "$dir/race" "$2"; } > "$dir/meddle.$1"; }
+# The server path of the card synced with the contact of the ID $1.
+href_of() { sql_in "$dir/race" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID WHERE c.ID = $1;"; }
 sql_in "$dir/race" "INSERT INTO tblYou (NAME, CONTACT) VALUES ('Ann', '1'), ('Bob', '2');"
 [[ $(sync_in "$dir/race") == *"pushed 2 new"* ]] || fail "the first run of the race book"
-bob=$(sql_in "$dir/race" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID WHERE c.ID = 2;")
+bob=$(href_of 2)
 sql_in "$dir/race" "UPDATE tblYou SET CONTACT = CONTACT || '0';"
 meddle PUT "DELETE FROM tblYou WHERE NAME = 'Bob'; INSERT INTO tblYou (NAME, CONTACT) VALUES ('Cy', '3');"
 out=$(sync_in "$dir/race")
@@ -155,7 +155,7 @@ race_server() {
 # UID (as an export gives one): the card sent is kept for the removed
 # contact only, never as the new one's, whose card would then carry the
 # removed one's note.
-cy=$(sql_in "$dir/race" "SELECT HREF FROM tblSync s JOIN tblCard c ON c.UID = s.UID WHERE c.ID = 2;")
+cy=$(href_of 2)
 curl -sf -u ann:pw "$base$cy" | sed 's/^FN:Cy\r$/&\nNOTE:of Cy\r/' |
     curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base$cy" --data-binary @- >/dev/null || fail "cannot note Cy there"
 [[ $(sync_in "$dir/race") == "pulled 0 new, 1 changed, 0 removed;"* ]] || fail "Cy's note was not pulled"
@@ -166,9 +166,7 @@ out=$(sync_in "$dir/race")$(sync_in "$dir/race")
 [[ $out == *"pushed 0 new, 1 changed, 0 removed;"*"pushed 1 new, 0 changed, 1 removed;"* ]] ||
     fail "a contact replaced while its card was sent said: $out"
 [ "$(race_server)" = "FN:Ann ORG:Co|FN:Di" ] || fail "after a contact replaced while its card was sent the server holds: $(race_server)"
-curl -sf -u ann:pw -X PUT -H 'Content-Type: text/vcard' "$base/ann/race/brief.vcf" \
-    --data-binary "$(printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:brief\r\nFN:Brief\r\nN:;Brief;;;\r\nEND:VCARD\r\n')" >/dev/null ||
-    fail "cannot put brief.vcf"
+put_card /ann/race/brief.vcf brief Brief
 printf 'curl -sf -o /dev/null -u ann:pw -X DELETE %q\n' "$base/ann/race/brief.vcf" > "$dir/meddle.addressbook-multiget"
 out=$(sync_in "$dir/race")
 [[ $out == "pulled 0 new, 0 changed, 0 removed;"* && ! -s $dir/err && ! -e $dir/meddle.addressbook-multiget ]] ||

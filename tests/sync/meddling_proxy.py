@@ -3,9 +3,8 @@ argument) and passes every request through, but before it passes one on it
 runs the shell script named by the third argument and the request's method
 ("meddle.PUT"), or for a REPORT the report it asks for
 ("meddle.addressbook-multiget"), if there is one, once: the file is removed
-when it has run.
-So a test changes the book while a sync waits for the server, as the window
-or another program may."""
+when it has run. So a test changes the book while a sync waits for the
+server, as the window or another program may."""
 import os
 import re
 import subprocess
